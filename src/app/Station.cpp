@@ -1,0 +1,141 @@
+#include "Station.h"
+
+#include "AppStrings.h"
+#include "events/EventLog.h"
+#include "events/EventsStrings.h"
+#include "events/OperatorLog.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/SafeFile.h"
+
+#include <QFile>
+#include <cstdio>
+#include <QFileInfo>
+
+Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_(dir)
+{
+    StringRegistry::instance().registerKeys(app::kAll, std::size(app::kAll));
+    StringRegistry::instance().registerKeys(events::kAll, std::size(events::kAll));
+}
+
+Station::~Station() = default;
+
+void Station::createDataModule()
+{
+    events_ = std::make_unique<EventLog>(dir_);
+    const QString today = events_->dayFilePath(Clock::now().date());
+    if (QFileInfo::exists(today))
+        events_->loadDayFile(today);
+}
+
+Station::StartResult Station::initialize()
+{
+    if (!events_)
+        createDataModule();
+
+    const QStringList renamed = dir_.ensureDirectories();
+    QFile::remove(dir_.root() + QLatin1String("DATA/lancomm.log"));
+    QFile::remove(dir_.root() + QLatin1String("DATA/zelvar.log"));
+
+    const QString stamp = Clock::dailyStamp();
+    op_log_path_ = dir_.root() + QLatin1String("LOG/OpLog") + stamp + QLatin1String(".opl");
+    diag_res_path_ = dir_.root() + QLatin1String("DIAG/DiagRes") + stamp + QLatin1String(".xml");
+    diag_path_ = dir_.root() + QLatin1String("DIAG/Diag") + stamp + QLatin1String(".xml");
+    op_log_ = std::make_unique<OperatorLog>(op_log_path_, events_.get());
+
+    QString error;
+    const IniFile ini = IniFile::load(dir_.file(QStringLiteral("zelvar.ini")), &error);
+    if (!error.isEmpty())
+        return StartResult::IniFileError;
+    const auto settings = Settings::read(ini);
+    if (!settings)
+        return StartResult::IniFileError;
+    settings_ = *settings;
+
+    reloadLanguage();
+
+    events_->setDebugLogLevel(settings_.debugLogLevel);
+    events_->AddEvent(1, 0, -1, -1, S(app::kProgramStarted));
+    for (const QString &r : renamed)
+        events_->AddEvent(1, 1, -1, -1, S(app::kDirectoryRenamed).arg(r));
+    for (const auto &n : settings_.subTransSkipped)
+        events_->AddEvent(1, 2, -1, -1, S(app::kSubTransBadSlot).arg(n.key, n.value));
+
+    // The result-code table of diagnostics: its absence is told once; diagnostics then run
+    // without result texts.
+    const QString resultCodes = dir_.file(settings_.diagResultsCode);
+    if (!QFileInfo::exists(resultCodes))
+        events_->AddEvent(1, 2, -1, -1, S(app::kFileNotFound) + QLatin1String(" \"") + settings_.diagResultsCode + u'"');
+    return StartResult::Ok;
+}
+
+bool Station::reloadLanguage()
+{
+    language_missing_ = false;
+    if (settings_.localization.isEmpty())
+        return true;
+    const QString path = dir_.file(settings_.localization);
+    if (!QFileInfo::exists(path)) {
+        language_missing_ = true;
+        return false;
+    }
+    language_ = LanguageFile::load(path);
+    language_.applyToRegistry();
+    return true;
+}
+
+bool Station::appendErrorsLog(const QStringList &lines)
+{
+    if (lines.isEmpty())
+        return true;
+    const QString path = dir_.root() + QLatin1String("DATA/errors.log");
+    QByteArray bytes;
+    for (const QString &l : lines)
+        bytes += CodePage::toCp1251(l) + "\r\n";
+    if (SafeFile::append(path, bytes))
+        return true;
+    events_->AddEvent(1, 3, -1, -1, S(app::kErrorsLogFailed).arg(path));
+    return false;
+}
+
+void Station::close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    Q_EMIT closingStarted();
+    // Every step runs even when an earlier one fails: a close must always complete.
+    if (error_list_)
+        appendErrorsLog(error_list_());
+    events_->AddEvent(1, 0, -1, -1, S(app::kProgramClosed));
+    closing_ = true;
+}
+
+void Station::destroy()
+{
+    trimCommandHistory(dir_.root() + QLatin1String("DATA/termcmd.log"));
+}
+
+void Station::trimCommandHistory(const QString &path, int keep)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() <= keep)
+        return;
+    QByteArray kept;
+    for (qsizetype i = lines.size() - keep; i < lines.size(); ++i) {
+        QByteArray l = lines[i];
+        if (l.endsWith('\r'))
+            l.chop(1);
+        kept += l + "\r\n";
+    }
+    // Written beside it as ~termcmd.log, which then replaces the history in one rename.
+    const QString tmp = QFileInfo(path).absolutePath() + QLatin1String("/~termcmd.log");
+    if (SafeFile::write(tmp, kept))
+        std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData());
+}

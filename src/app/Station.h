@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Settings.h"
+#include "platform/LanguageFile.h"
+#include "platform/ProgramDir.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class EventLog;
+class OperatorLog;
+
+// The composition root: creates the core objects of the workstation in start-up order, connects
+// them and runs the start and close sequences that need no window. The main window and the tests
+// build on it; windows only show what it holds.
+class Station : public QObject {
+    Q_OBJECT
+public:
+    explicit Station(const ProgramDir &dir, QObject *parent = nullptr);
+    ~Station() override;
+
+    // The data module: the event table with today's day file loaded.
+    void createDataModule();
+
+    enum class StartResult { Ok, IniFileError };
+    // Directories and names, zelvar.ini, the language of the registry, the start line and every
+    // setting, in the order of start-up.
+    StartResult initialize();
+
+    // The close sequence (servers, saved data, error list, stop line, timers), then the closing mark.
+    void close();
+    // What follows the main window's destruction: directory store, termcmd.log trimmed.
+    void destroy();
+
+    const ProgramDir &dir() const { return dir_; }
+    const Settings &settings() const { return settings_; }
+    EventLog &events() { return *events_; }
+    OperatorLog &opLog() { return *op_log_; }
+    const LanguageFile &language() const { return language_; }
+    bool languageMissing() const { return language_missing_; }
+    // Reloads the configured language file into the registry (the main window's show does this
+    // again, for windows created after start-up). False when the configured file is missing.
+    bool reloadLanguage();
+
+    QString opLogPath() const { return op_log_path_; }
+    QString diagOrdersPath() const { return diag_path_; }
+    QString diagResultsPath() const { return diag_res_path_; }
+    bool closing() const { return closing_; }
+
+    // Lines of the error list appended to DATA/errors.log at close.
+    void setErrorListProvider(std::function<QStringList()> provider) { error_list_ = std::move(provider); }
+    bool appendErrorsLog(const QStringList &lines);
+
+    // Keeps the last 50 lines of DATA/termcmd.log.
+    static void trimCommandHistory(const QString &path, int keep = 50);
+
+Q_SIGNALS:
+    void closingStarted();
+
+private:
+    ProgramDir dir_;
+    Settings settings_;
+    LanguageFile language_;
+    bool language_missing_ = false;
+    std::unique_ptr<EventLog> events_;
+    std::unique_ptr<OperatorLog> op_log_;
+    QString op_log_path_, diag_path_, diag_res_path_;
+    std::function<QStringList()> error_list_;
+    bool closing_ = false;
+    bool closed_ = false;
+};

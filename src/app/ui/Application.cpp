@@ -1,0 +1,78 @@
+#include "Application.h"
+
+#include "app/AppStrings.h"
+#include "app/Station.h"
+#include "events/EventLog.h"
+#include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
+#include "app/ui/TMainForm.h"
+
+#include <QMessageBox>
+#include <exception>
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        QMessageBox::critical(activeWindow(), S(app::kError), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(activeWindow(), S(app::kError), S(app::kError));
+    }
+    return false;
+}
+
+int runZelvar(int argc, char **argv)
+{
+    Application application(argc, argv);
+    application.setApplicationName(QStringLiteral("zelvar"));
+    QStringList args = application.arguments();
+    args.removeFirst();
+    const ProgramDir dir = ProgramDir::fromArguments(args, QCoreApplication::applicationDirPath());
+
+    // One running copy per station: a second start hands over its three arguments and the show
+    // request, and ends.
+    const QString oneCopy = IniFile::load(dir.file(QStringLiteral("zelvar.ini")))
+                                .readString(QStringLiteral("Options"), QStringLiteral("OneCopy"), QStringLiteral("1"));
+    SingleInstance instance(SingleInstance::serverNameFor(dir.root()));
+    const bool anotherRuns = instance.anotherCopyRuns();
+    if (anotherRuns && oneCopy == QLatin1String("1")) {
+        instance.notifyRunningCopy(SingleInstance::buildCopyData(args));
+        return 0;
+    }
+    if (!anotherRuns)
+        instance.listen();
+
+    Station station(dir);
+    station.createDataModule();
+    if (station.initialize() == Station::StartResult::IniFileError) {
+        QMessageBox::critical(nullptr, S(app::kError), S(app::kIniFileError));
+        return 1;
+    }
+
+    TMainForm mainForm(station);
+    QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
+        mainForm.showNormal();
+        mainForm.raise();
+        mainForm.activateWindow();
+    });
+    QObject::connect(&instance, &SingleInstance::copyDataReceived, &station,
+                     [&station](qint32 a, qint32 b, const QString &text) {
+                         station.events().AddEvent(2, 1, -1, -1, S(app::kCopyDataReceived).arg(a).arg(b).arg(text));
+                     });
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainForm, &TMainForm::closeWithoutQuestions);
+
+    mainForm.show();
+    // TODO: the start-up login check comes with users and rights; until then the start counts as
+    // logged in.
+    mainForm.setLoginSucceeded(true);
+
+    const int rc = application.exec();
+    station.close();
+    station.destroy();
+    return rc;
+}

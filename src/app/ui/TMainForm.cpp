@@ -1,0 +1,245 @@
+#include "TMainForm.h"
+
+#include "app/AppStrings.h"
+#include "app/Station.h"
+#include "events/EventLog.h"
+#include "events/ui/EventLogPage.h"
+#include "events/ui/TfrmOpLog.h"
+#include "platform/ui/Translator.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), station_(station)
+{
+    setObjectName(QStringLiteral("TMainForm"));
+    setWindowTitle(S(app::kMainCaption));
+    resize(1100, 720);
+
+    // Menus: each subsystem adds its commands to these.
+    mnuFile_ = menuBar()->addMenu(QStringLiteral("Файл"));
+    mnuFile_->setObjectName(QStringLiteral("File1"));
+    mnuServers_ = menuBar()->addMenu(QStringLiteral("Сервера"));
+    mnuServers_->setObjectName(QStringLiteral("Servers1"));
+    mnuModules_ = menuBar()->addMenu(QStringLiteral("Модули"));
+    mnuModules_->setObjectName(QStringLiteral("Modules1"));
+    mnuService_ = menuBar()->addMenu(QStringLiteral("Сервис"));
+    mnuService_->setObjectName(QStringLiteral("Service1"));
+    mnuHelp_ = menuBar()->addMenu(QStringLiteral("Справка"));
+    mnuHelp_->setObjectName(QStringLiteral("HelpMenu1"));
+
+    Exit1_ = new QAction(QStringLiteral("Выход"), this);
+    Exit1_->setObjectName(QStringLiteral("Exit1"));
+    mnuFile_->addSeparator();
+    mnuFile_->addAction(Exit1_);
+    connect(Exit1_, &QAction::triggered, this, &TMainForm::Exit1Click);
+
+    N23_ = new QAction(QStringLiteral("Журнал оператора"), this);
+    N23_->setObjectName(QStringLiteral("N23"));
+    mnuService_->addAction(N23_);
+    connect(N23_, &QAction::triggered, this, &TMainForm::N23Click);
+
+    Debug1_ = new QAction(QStringLiteral("Debug"), this);
+    Debug1_->setObjectName(QStringLiteral("Debug1"));
+    mnuService_->addAction(Debug1_);
+    connect(Debug1_, &QAction::triggered, this, &TMainForm::Debug1Click);
+
+    Help1_ = new QAction(QStringLiteral("Справка"), this);
+    Help1_->setObjectName(QStringLiteral("Help1"));
+    Help1_->setShortcut(QKeySequence::HelpContents);
+    mnuHelp_->addAction(Help1_);
+    connect(Help1_, &QAction::triggered, this, &TMainForm::Help1Click);
+
+    // The page control; the equipment tab is shown first.
+    PageControl1_ = new QTabWidget(this);
+    PageControl1_->setObjectName(QStringLiteral("PageControl1"));
+    setCentralWidget(PageControl1_);
+    addTab(QStringLiteral("TabSheet7"), QStringLiteral("Оборудование"));
+    addTab(QStringLiteral("TabSheet1"), QStringLiteral("Абоненты"));
+    addTab(QStringLiteral("TabSheet2"), QStringLiteral("Классы обслуживания"));
+    addTab(QStringLiteral("TabSheet3"), QStringLiteral("Черный список"));
+    addTab(QStringLiteral("tsIKVK"), QStringLiteral("ИК/ВК"));
+    addTab(QStringLiteral("TabSheet4"), QStringLiteral("Трассировка"));
+    QWidget *events = addTab(QStringLiteral("TabSheet5"), QStringLiteral("События"));
+    addTab(QStringLiteral("TabSheet8"), QStringLiteral("Терминал"));
+    addTab(QStringLiteral("TabSheet9"), QStringLiteral("ISDN"));
+
+    event_page_ = new EventLogPage(station_.events(), events);
+    events->layout()->addWidget(event_page_);
+
+    // Status bar panels: 0 subscribers in all, 1 subscribers shown, 2 servers connected, 3 read/write.
+    const int widths[4] = {180, 180, 200, 0};
+    for (int i = 0; i < 4; ++i) {
+        panels_[i] = new QLabel(this);
+        panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels_[i]->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(panels_[i], i == 3 ? 1 : 0);
+    }
+
+    const Settings &s = station_.settings();
+    for (const char *hidden : {"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet9", "tsIKVK", "TabSheet3"})
+        setTabShown(QLatin1String(hidden), false);
+    setTabShown(QStringLiteral("TabSheet5"), s.event == 1);
+    setTabShown(QStringLiteral("TabSheet8"), s.term == 1);
+    PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QStringLiteral("TabSheet9"))), s.isdn == 1);
+    Debug1_->setEnabled(s.debug != 0);
+    PageControl1_->setCurrentWidget(tabSheet(QStringLiteral("TabSheet7")));
+
+    connect(&station_.events(), &EventLog::fileWriteFailed, this, [this](const QString &path, const QString &reason) {
+        const QString text = S(app::kLogFileFailed).arg(path, reason);
+        statusBar()->showMessage(text);
+        QMessageBox::critical(this, S(app::kError), text);
+    });
+    connect(&station_.events(), &EventLog::fileWriteRecovered, this, [this] { statusBar()->clearMessage(); });
+
+    // The language as it stands at creation: this window now, every window again at the first show.
+    if (!station_.settings().localization.isEmpty()) {
+        if (station_.languageMissing())
+            showLanguageMissing();
+        else
+            Translator::applyToWindow(station_.language(), this);
+    }
+}
+
+TMainForm::~TMainForm() = default;
+
+QWidget *TMainForm::addTab(const QString &name, const QString &caption)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PageControl1_->addTab(page, caption);
+    tabs_.append(page);
+    return page;
+}
+
+QWidget *TMainForm::tabSheet(const QString &name) const
+{
+    for (QWidget *w : tabs_)
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+void TMainForm::setTabShown(const QString &name, bool shown)
+{
+    if (QWidget *w = tabSheet(name))
+        PageControl1_->setTabVisible(PageControl1_->indexOf(w), shown);
+}
+
+bool TMainForm::tabShown(const QString &name) const
+{
+    QWidget *w = tabSheet(name);
+    return w && PageControl1_->isTabVisible(PageControl1_->indexOf(w));
+}
+
+void TMainForm::setStatusPanel(int panel, const QString &text)
+{
+    if (panel >= 0 && panel < 4)
+        panels_[panel]->setText(text);
+}
+
+QString TMainForm::statusPanel(int panel) const
+{
+    return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString();
+}
+
+void TMainForm::showLanguageMissing()
+{
+    QMessageBox::critical(this, S(app::kError), S(app::kLocalizationNotFound));
+}
+
+void TMainForm::applyLanguage()
+{
+    if (station_.settings().localization.isEmpty())
+        return;
+    if (!station_.reloadLanguage()) {
+        showLanguageMissing();
+        return;
+    }
+    Translator::applyToAll(station_.language());
+    event_page_->retranslate();
+    Q_EMIT languageApplied();
+}
+
+void TMainForm::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!shown_once_) {
+        shown_once_ = true;
+        applyLanguage();
+    }
+}
+
+bool TMainForm::confirm(const QString &text)
+{
+    return QMessageBox::question(this, S(app::kConfirm), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void TMainForm::closeWithoutQuestions()
+{
+    force_close_ = true;
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent *e)
+{
+    if (!force_close_ && login_succeeded_) {
+        if (!confirm(S(app::kQuitQuestion))) {
+            e->ignore();
+            return;
+        }
+        if (unwritten_shown_ && unwritten_shown_() && !confirm(S(app::kQuitUnsavedQuestion))) {
+            e->ignore();
+            return;
+        }
+    }
+    station_.close();
+    e->accept();
+}
+
+void TMainForm::Exit1Click() { close(); }
+
+void TMainForm::Help1Click()
+{
+    // The Windows help format has no viewer here: a ".hlp" name opens the same name in ".html".
+    QString name = station_.settings().helpFile;
+    if (name.endsWith(QLatin1String(".hlp"), Qt::CaseInsensitive))
+        name = name.left(name.size() - 4) + QLatin1String(".html");
+    const QString path = station_.dir().file(name);
+    if (!QFileInfo::exists(path)) {
+        QMessageBox::information(this, S(app::kInformation), S(app::kHelpNotFound).arg(path));
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(path);
+    const QString anchor = PageControl1_->currentWidget() ? PageControl1_->currentWidget()->objectName() : QString();
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    QDesktopServices::openUrl(url);
+}
+
+void TMainForm::Debug1Click()
+{
+    if (station_.settings().debugLogLevel > 2 && open_link_window_)
+        open_link_window_();
+}
+
+void TMainForm::N23Click()
+{
+    // The window lives for the whole run: a missing file keeps showing the text shown before.
+    if (!frmOpLog_)
+        frmOpLog_ = new TfrmOpLog(station_.opLog(), QString(), this);
+    frmOpLog_->setMenuCaption(N23_->text().remove(u'&'));
+    frmOpLog_->exec();
+}

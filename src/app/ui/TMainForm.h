@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+
+class Station;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QAction;
+class EventLogPage;
+class TfrmOpLog;
+
+// The main window "Vexa Orsen": the page control with the tabs of the subsystems, the main menu
+// and the four status-bar panels. It shows what the station holds; subsystems add their pages,
+// menu items and close steps as they land.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    enum StatusPanel { PanelSubscribersTotal = 0, PanelSubscribersShown = 1, PanelServers = 2, PanelReadWrite = 3 };
+
+    explicit TMainForm(Station &station, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    Station &station() { return station_; }
+    QTabWidget *pageControl() const { return PageControl1_; }
+    QWidget *tabSheet(const QString &name) const;
+    void setTabShown(const QString &name, bool shown);
+    bool tabShown(const QString &name) const;
+    QMenu *menuFile() const { return mnuFile_; }
+    QMenu *menuServers() const { return mnuServers_; }
+    QMenu *menuModules() const { return mnuModules_; }
+    QMenu *menuService() const { return mnuService_; }
+    QMenu *menuHelp() const { return mnuHelp_; }
+    QAction *debugAction() const { return Debug1_; }
+    void setStatusPanel(int panel, const QString &text);
+    QString statusPanel(int panel) const;
+    EventLogPage *eventLogPage() const { return event_page_; }
+    TfrmOpLog *frmOpLog() const { return frmOpLog_; }
+
+    // The login mark: until a login succeeds, a close needs no confirmation.
+    void setLoginSucceeded(bool ok) { login_succeeded_ = ok; }
+    // Whether the list of unwritten changes is shown (asks a second question at close).
+    void setUnwrittenChangesQuery(std::function<bool()> q) { unwritten_shown_ = std::move(q); }
+    // Closes without questions (termination signal, cancelled start-up login).
+    void closeWithoutQuestions();
+    // Shows the link window; connected by the exchange link.
+    void setLinkWindowOpener(std::function<void()> open) { open_link_window_ = std::move(open); }
+
+    // Applies the language file to every window (again at the first show) and rebuilds the tables.
+    void applyLanguage();
+
+public Q_SLOTS:
+    void Exit1Click();
+    void Help1Click();
+    void Debug1Click();
+    void N23Click();
+
+Q_SIGNALS:
+    void languageApplied();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    QWidget *addTab(const QString &name, const QString &caption);
+    void showLanguageMissing();
+    bool confirm(const QString &text);
+
+    Station &station_;
+    QTabWidget *PageControl1_ = nullptr;
+    QMenu *mnuFile_ = nullptr, *mnuServers_ = nullptr, *mnuModules_ = nullptr, *mnuService_ = nullptr, *mnuHelp_ = nullptr;
+    QAction *Exit1_ = nullptr, *Help1_ = nullptr, *Debug1_ = nullptr, *N23_ = nullptr;
+    QLabel *panels_[4] = {};
+    EventLogPage *event_page_ = nullptr;
+    TfrmOpLog *frmOpLog_ = nullptr;
+    QList<QWidget *> tabs_;
+    bool login_succeeded_ = false;
+    bool force_close_ = false;
+    bool shown_once_ = false;
+    std::function<bool()> unwritten_shown_;
+    std::function<void()> open_link_window_;
+};

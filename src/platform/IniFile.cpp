@@ -1,0 +1,236 @@
+#include "IniFile.h"
+
+#include "CodePage.h"
+#include "SafeFile.h"
+
+#include <QFile>
+
+namespace {
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString unquote(QString v)
+{
+    v = v.trimmed();
+    if (v.size() >= 2 && v.startsWith(u'"') && v.endsWith(u'"'))
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+} // namespace
+
+IniFile IniFile::load(const QString &path, QString *error)
+{
+    IniFile ini;
+    ini.path_ = path;
+    QFile f(path);
+    if (!f.exists())
+        return ini;
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return ini;
+    }
+    QByteArray bytes = f.readAll();
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+        ini.utf8_ = true;
+    } else {
+        text = CodePage::fromCp1251(bytes);
+    }
+    IniFile parsed = fromText(text);
+    parsed.path_ = path;
+    parsed.exists_ = true;
+    parsed.utf8_ = ini.utf8_;
+    return parsed;
+}
+
+IniFile IniFile::fromText(const QString &text)
+{
+    IniFile ini;
+    ini.sections_.push_back(Section{});
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normalized.replace(u'\r', u'\n');
+    QStringList lines = normalized.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (const QString &raw : lines) {
+        const QString t = raw.trimmed();
+        if (t.startsWith(u'[')) {
+            const qsizetype close = t.indexOf(u']');
+            if (close > 0) {
+                ini.sections_.push_back(Section{t.mid(1, close - 1).trimmed(), {}});
+                ini.sections_.back().lines.push_back(Line{raw, {}, {}});
+                continue;
+            }
+        }
+        Line line{raw, {}, {}};
+        if (!t.isEmpty() && !t.startsWith(u';')) {
+            const qsizetype eq = raw.indexOf(u'=');
+            if (eq > 0) {
+                line.key = raw.left(eq).trimmed();
+                line.value = unquote(raw.mid(eq + 1));
+            }
+        }
+        ini.sections_.back().lines.push_back(line);
+    }
+    return ini;
+}
+
+const IniFile::Section *IniFile::findSection(const QString &name) const
+{
+    for (const Section &s : sections_)
+        if (!s.name.isEmpty() && sameName(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+IniFile::Section *IniFile::findSection(const QString &name)
+{
+    return const_cast<Section *>(std::as_const(*this).findSection(name));
+}
+
+const IniFile::Line *IniFile::findLine(const Section &s, const QString &key)
+{
+    for (const Line &l : s.lines)
+        if (!l.key.isEmpty() && sameName(l.key, key))
+            return &l;
+    return nullptr;
+}
+
+bool IniFile::hasSection(const QString &section) const { return findSection(section) != nullptr; }
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    const Section *s = findSection(section);
+    return s && findLine(*s, key);
+}
+
+QStringList IniFile::sections() const
+{
+    QStringList out;
+    for (const Section &s : sections_)
+        if (!s.name.isEmpty())
+            out << s.name;
+    return out;
+}
+
+QStringList IniFile::keys(const QString &section) const
+{
+    QStringList out;
+    const Section *s = findSection(section);
+    if (!s)
+        return out;
+    for (const Line &l : s->lines) {
+        if (l.key.isEmpty())
+            continue;
+        bool seen = false;
+        for (const QString &k : std::as_const(out))
+            seen = seen || sameName(k, l.key);
+        if (!seen)
+            out << l.key;
+    }
+    return out;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const Section *s = findSection(section);
+    const Line *l = s ? findLine(*s, key) : nullptr;
+    return l ? l->value : def;
+}
+
+std::optional<int> IniFile::parseInteger(const QString &text)
+{
+    const QString t = text.trimmed();
+    bool ok = false;
+    if (t.startsWith(u'$') || t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        const uint v = t.mid(t.startsWith(u'$') ? 1 : 2).toUInt(&ok, 16);
+        return ok ? std::optional<int>(int(qint32(v))) : std::nullopt;
+    }
+    const int v = t.toInt(&ok, 10);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+std::optional<int> IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    const QString v = readString(section, key, QString());
+    if (v.isEmpty())
+        return def;
+    return parseInteger(v);
+}
+
+int IniFile::readHex(const QString &section, const QString &key, int def, bool *ok) const
+{
+    const QString v = readString(section, key, QString());
+    bool good = false;
+    const uint n = v.toUInt(&good, 16);
+    if (ok)
+        *ok = good;
+    return good ? int(n) : def;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    Section *s = findSection(section);
+    if (!s) {
+        // A new section goes at the end, after a blank line when the file has content.
+        if (!sections_.empty() && !(sections_.size() == 1 && sections_[0].lines.empty())) {
+            auto &lastLines = sections_.back().lines;
+            if (!lastLines.empty() && !lastLines.back().raw.trimmed().isEmpty())
+                lastLines.push_back(Line{QString(), {}, {}});
+        }
+        sections_.push_back(Section{section, {Line{u'[' + section + u']', {}, {}}}});
+        s = &sections_.back();
+    }
+    for (Line &l : s->lines) {
+        if (!l.key.isEmpty() && sameName(l.key, key)) {
+            l.value = value;
+            l.raw = l.key + u'=' + value;
+            return;
+        }
+    }
+    // After the last non-blank line of the section.
+    auto pos = s->lines.end();
+    while (pos != s->lines.begin() && std::prev(pos)->raw.trimmed().isEmpty())
+        --pos;
+    s->lines.insert(pos, Line{key + u'=' + value, key, value});
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::eraseKey(const QString &section, const QString &key)
+{
+    Section *s = findSection(section);
+    if (!s)
+        return;
+    std::erase_if(s->lines, [&](const Line &l) { return !l.key.isEmpty() && sameName(l.key, key); });
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    std::erase_if(sections_, [&](const Section &s) { return !s.name.isEmpty() && sameName(s.name, section); });
+}
+
+QString IniFile::toText() const
+{
+    QString out;
+    for (const Section &s : sections_)
+        for (const Line &l : s.lines)
+            out += l.raw + QLatin1String("\r\n");
+    return out;
+}
+
+bool IniFile::save(QString *error, bool ownerOnly) const { return saveAs(path_, error, ownerOnly); }
+
+bool IniFile::saveAs(const QString &path, QString *error, bool ownerOnly) const
+{
+    const QString text = toText();
+    const QByteArray bytes = utf8_ ? QByteArray("\xEF\xBB\xBF") + text.toUtf8() : CodePage::toCp1251(text);
+    return SafeFile::write(path, bytes, error, ownerOnly);
+}
