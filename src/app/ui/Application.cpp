@@ -28,6 +28,9 @@ bool Application::notify(QObject *receiver, QEvent *event)
 int runZelvar(int argc, char **argv)
 {
     Application application(argc, argv);
+    // Installed first: a termination signal that arrives during start-up waits in the event loop
+    // and then closes the program in order.
+    TerminationSignals termination;
     application.setApplicationName(QStringLiteral("zelvar"));
     QStringList args = application.arguments();
     args.removeFirst();
@@ -63,7 +66,6 @@ int runZelvar(int argc, char **argv)
                      [&station](qint32 a, qint32 b, const QString &text) {
                          station.events().AddEvent(2, 1, -1, -1, S(app::kCopyDataReceived).arg(a).arg(b).arg(text));
                      });
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainForm, &TMainForm::closeWithoutQuestions);
 
     mainForm.show();
