@@ -69,9 +69,12 @@ int runZelvar(int argc, char **argv)
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainForm, &TMainForm::closeWithoutQuestions);
 
     mainForm.show();
-    // TODO: the start-up login check comes with users and rights; until then the start counts as
-    // logged in.
-    mainForm.setLoginSucceeded(true);
+    // The start-up login: a cancel has closed the main window (and the station) without questions.
+    if (!mainForm.CheckPassw(false)) {
+        station.close();
+        station.destroy();
+        return 0;
+    }
 
     const int rc = application.exec();
     station.close();
