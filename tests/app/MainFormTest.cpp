@@ -1,3 +1,4 @@
+#include "access/AccessRights.h"
 #include "app/Station.h"
 #include "app/ui/TMainForm.h"
 #include "events/EventLog.h"
@@ -77,6 +78,7 @@ void MainFormTest::debugCommandNeedsLevelAboveTwo()
     QFETCH(bool, opens);
     QTemporaryDir dir;
     auto station = makeStation(dir, ini);
+    station->rights().setUser(QStringLiteral("ADMIN"), AccessRights::kAllRights); // "Debug" is for administrators
     TMainForm form(*station);
     int opened = 0;
     form.setLinkWindowOpener([&opened] { ++opened; });
