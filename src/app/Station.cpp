@@ -8,6 +8,7 @@
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
+#include "link/ServerLink.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
@@ -108,6 +109,17 @@ bool Station::appendErrorsLog(const QStringList &lines)
     return false;
 }
 
+Station::LinkResult Station::createLink()
+{
+    link_ = std::make_unique<ServerLink>(*events_, settings_, dir_);
+    // Taking a busy server over follows the forced-connection flag of the user's rights.
+    link_->setForcedConnection(rights_->forcedConnection());
+    connect(rights_.get(), &AccessRights::forcedConnectionChanged, link_.get(), &ServerLink::setForcedConnection);
+    // The alarm lines of the run go to DATA/errors.log at close.
+    error_list_ = [this] { return link_->errorList().lines(); };
+    return link_->load() == ServerLink::LoadResult::Ok ? LinkResult::Ok : LinkResult::NoServers;
+}
+
 void Station::close()
 {
     if (closed_)
@@ -115,6 +127,8 @@ void Station::close()
     closed_ = true;
     Q_EMIT closingStarted();
     // Every step runs even when an earlier one fails: a close must always complete.
+    if (link_)
+        link_->DisconnectFromServers();
     if (error_list_)
         appendErrorsLog(error_list_());
     events_->AddEvent(1, 0, -1, -1, S(app::kProgramClosed));

@@ -12,6 +12,7 @@
 class AccessRights;
 class EventLog;
 class OperatorLog;
+class ServerLink;
 class UserAccess;
 
 // The composition root: creates the core objects of the workstation in start-up order, connects
@@ -30,6 +31,13 @@ public:
     // Directories and names, zelvar.ini, the language of the registry, the start line and every
     // setting, in the order of start-up.
     StartResult initialize();
+
+    enum class LinkResult { Ok, NoServers };
+    // The server link (after initialize()): reads the servers file and connects the servers so
+    // configured. NoServers: the file has no server; the program cannot go on (link().noServersText()).
+    LinkResult createLink();
+    ServerLink &link() { return *link_; }
+    bool hasLink() const { return bool(link_); }
 
     // The close sequence (servers, saved data, error list, stop line, timers), then the closing mark.
     void close();
@@ -72,6 +80,7 @@ private:
     bool language_missing_ = false;
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<OperatorLog> op_log_;
+    std::unique_ptr<ServerLink> link_;
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
     QString op_log_path_, diag_path_, diag_res_path_;

@@ -75,8 +75,6 @@ inline constexpr StringKey kSkippedRequests{"STR159", "Запросов проп
 // Texts of this station's own making.
 inline constexpr StringKey kDefaultPassword{"STR160", "Сервер \"%1\" использует пароль по умолчанию: задайте свой пароль в файле серверов"};
 inline constexpr StringKey kBadServersKey{"STR161", "Файл серверов %1, сервер \"%2\": значение \"%4\" ключа %3 не число, взято значение по умолчанию"};
-inline constexpr StringKey kErrorsCaption{"STR162", "Ошибки"};
-inline constexpr StringKey kBadHexPacket{"STR163", "Пакет должен состоять из чётного числа шестнадцатеричных цифр"};
 
 // Connection state names (equipment tree, column 4).
 inline constexpr StringKey kState0{"SSS0", "Нет связи"};
@@ -100,8 +98,8 @@ inline constexpr StringKey kAll[] = {
     kConfigAgain, kNoConfigEvent, kNoConfig, kNoOpen, kRoutineEchoRequest, kRoutineEchoCame, kPacketFrom,
     kServerDown, kServerWentOff, kMoreInfoIn, kTerminalWord, kAllControlOff, kLogConfirmed, kTakenOver,
     kNetworkError, kServersOnline, kOf, kUserDisconnect, kAlarm, kMy, kRetriesSpent, kNoTransferConfirmation,
-    kAckTimerFired, kReplyTimerFired, kSkippedRequests, kDefaultPassword, kBadServersKey, kErrorsCaption,
-    kBadHexPacket, kState0, kState1, kState2, kState3, kState4, kState5, kState6, kState7, kState8};
+    kAckTimerFired, kReplyTimerFired, kSkippedRequests, kDefaultPassword, kBadServersKey,
+    kState0, kState1, kState2, kState3, kState4, kState5, kState6, kState7, kState8};
 
 // Registers every text above (once per process).
 void registerStrings();

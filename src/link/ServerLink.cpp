@@ -539,7 +539,7 @@ bool ServerLink::sendLogSwitch(bool on)
 bool ServerLink::sendHexPacket(int index, int moduleNumber, const QString &hexText)
 {
     QString digits = hexText;
-    digits.remove(u' ');
+    digits.remove(QRegularExpression(QStringLiteral("\\s")));
     static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
     if (!hex.match(digits).hasMatch())
         return false;
