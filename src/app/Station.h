@@ -10,7 +10,9 @@
 #include <memory>
 
 class EventLog;
+class ModuleRegistry;
 class OperatorLog;
+class TonePlayer;
 
 // The composition root: creates the core objects of the workstation in start-up order, connects
 // them and runs the start and close sequences that need no window. The main window and the tests
@@ -25,11 +27,12 @@ public:
     void createDataModule();
 
     enum class StartResult { Ok, IniFileError };
-    // Directories and names, zelvar.ini, the language of the registry, the start line and every
-    // setting, in the order of start-up.
+    // Directories and names, zelvar.ini, the language of the registry, the start line, every
+    // setting and the empty module registry, in the order of start-up.
     StartResult initialize();
 
-    // The close sequence (servers, saved data, error list, stop line, timers), then the closing mark.
+    // The close sequence (servers, saved module data, error list, stop line, module timers), then
+    // the closing mark.
     void close();
     // What follows the main window's destruction: directory store, termcmd.log trimmed.
     void destroy();
@@ -38,6 +41,11 @@ public:
     const Settings &settings() const { return settings_; }
     EventLog &events() { return *events_; }
     OperatorLog &opLog() { return *op_log_; }
+    // The module registry with the subscriber records; exists once initialize() has succeeded.
+    ModuleRegistry &modules() { return *modules_; }
+    bool hasModules() const { return bool(modules_); }
+    // The alarm beeper.
+    TonePlayer &tones() { return *tones_; }
     const LanguageFile &language() const { return language_; }
     bool languageMissing() const { return language_missing_; }
     // Reloads the configured language file into the registry (the main window's show does this
@@ -66,6 +74,8 @@ private:
     bool language_missing_ = false;
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<OperatorLog> op_log_;
+    std::unique_ptr<TonePlayer> tones_;
+    std::unique_ptr<ModuleRegistry> modules_;
     QString op_log_path_, diag_path_, diag_res_path_;
     std::function<QStringList()> error_list_;
     bool closing_ = false;

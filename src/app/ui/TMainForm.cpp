@@ -1,6 +1,8 @@
 #include "TMainForm.h"
 
 #include "app/AppStrings.h"
+#include "app/ModuleRegistry.h"
+#include "app/ui/ModuleSelectors.h"
 #include "app/Station.h"
 #include "events/EventLog.h"
 #include "events/ui/EventLogPage.h"
@@ -93,6 +95,13 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QStringLiteral("TabSheet9"))), s.isdn == 1);
     Debug1_->setEnabled(s.debug != 0);
     PageControl1_->setCurrentWidget(tabSheet(QStringLiteral("TabSheet7")));
+
+    if (station_.hasModules()) {
+        connect(&station_.modules(), &ModuleRegistry::statusLineChanged, this,
+                [this](const QString &text) { setStatusPanel(PanelReadWrite, text); });
+        module_selectors_ = new ModuleSelectors(*this, station_.modules(), s,
+                                                [this](const QString &tab) { setTabShown(tab, true); }, this);
+    }
 
     connect(&station_.events(), &EventLog::fileWriteFailed, this, [this](const QString &path, const QString &reason) {
         const QString text = S(app::kLogFileFailed).arg(path, reason);

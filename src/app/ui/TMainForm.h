@@ -9,6 +9,7 @@ class QMenu;
 class QTabWidget;
 class QAction;
 class EventLogPage;
+class ModuleSelectors;
 class TfrmOpLog;
 
 // The main window "Vexa Orsen": the page control with the tabs of the subsystems, the main menu
@@ -37,6 +38,8 @@ public:
     QString statusPanel(int panel) const;
     EventLogPage *eventLogPage() const { return event_page_; }
     TfrmOpLog *frmOpLog() const { return frmOpLog_; }
+    // The module selectors of the tabs, refilled when the registry asks.
+    ModuleSelectors *moduleSelectors() const { return module_selectors_; }
 
     // The login mark: until a login succeeds, a close needs no confirmation.
     void setLoginSucceeded(bool ok) { login_succeeded_ = ok; }
@@ -75,6 +78,7 @@ private:
     QLabel *panels_[4] = {};
     EventLogPage *event_page_ = nullptr;
     TfrmOpLog *frmOpLog_ = nullptr;
+    ModuleSelectors *module_selectors_ = nullptr;
     QList<QWidget *> tabs_;
     bool login_succeeded_ = false;
     bool force_close_ = false;
