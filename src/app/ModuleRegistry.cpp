@@ -32,6 +32,11 @@ ModuleRegistry::ModuleRegistry(const ProgramDir &dir, const Settings &settings, 
                                QObject *parent)
     : QObject(parent), dir_(dir), settings_(settings), events_(events), tones_(tones)
 {
+    registerStrings();
+}
+
+void ModuleRegistry::registerStrings()
+{
     auto &reg = StringRegistry::instance();
     reg.registerKeys(registry::kAll, std::size(registry::kAll));
     reg.registerKeys(registry::kOperationStates, std::size(registry::kOperationStates));

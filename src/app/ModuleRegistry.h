@@ -50,6 +50,9 @@ public:
                    QObject *parent = nullptr);
     ~ModuleRegistry() override;
 
+    // Registers the registry's texts and the state names (TMS, MR, UUS) with the string registry.
+    static void registerStrings();
+
     // Kind code from the kind byte of a server's status report: 08h 1, 00h 2, 40h 3, 80h 4, else 0.
     static int kindCodeFromByte(quint8 kind);
     // Machine state from a state byte: the bits 08h, 04h, 02h, 01h, 40h, 80h are tested in this

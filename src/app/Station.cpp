@@ -18,6 +18,7 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
 {
     StringRegistry::instance().registerKeys(app::kAll, std::size(app::kAll));
     StringRegistry::instance().registerKeys(events::kAll, std::size(events::kAll));
+    ModuleRegistry::registerStrings();
 }
 
 Station::~Station()
