@@ -164,6 +164,7 @@ private Q_SLOTS:
     void moduleWithoutSubscribersIsReadAnew();
     void modulesNotReachedAreCarriedOver();
     void noSaveOrRestoreWhenOptionOff();
+    void saveFailureIsReportedAndCloseCompletes();
 };
 
 void ModuleDataFilesTest::moduleRecordIsByteExact()
@@ -425,6 +426,24 @@ void ModuleDataFilesTest::noSaveOrRestoreWhenOptionOff()
     r.module(i).KoMask = 1;
     f.station->close();
     QCOMPARE(f.readBytes(QStringLiteral("modules.dat")), record);
+}
+
+void ModuleDataFilesTest::saveFailureIsReportedAndCloseCompletes()
+{
+    // The module data file is to go into a "directory" that is a plain file: it cannot be written.
+    StationFixture f(QStringLiteral("SaveLastReadedModules=1\r\nModulesDataFile=blocked/modules.dat\r\n"), kSection);
+    f.writeBytes(QStringLiteral("blocked"), "not a directory");
+    ModuleRegistry &r = f.modules();
+    const int i = r.AddModule(2, 7, 2);
+    r.module(i).imageAnalysed = true;
+    r.findOrAddSubscriber(i, 1);
+    f.station->close();
+    QCOMPARE(f.readBytes(QStringLiteral("subscr.dat")).size(), 61);
+    const QStringList events = f.eventMessages();
+    QCOMPARE(events.last(), QStringLiteral("---------- Программа Векса закрыта ----------"));
+    const EventRecord &failure = f.events().at(f.events().count() - 2);
+    QVERIFY2(failure.message.startsWith(QStringLiteral("Не удалось записать файл ")), qPrintable(failure.message));
+    QCOMPARE(int(failure.type), 3);
 }
 
 QTEST_GUILESS_MAIN(ModuleDataFilesTest)
