@@ -1,6 +1,7 @@
 #include "StationFixture.h"
 
 #include "app/Settings.h"
+#include "platform/LanguageFile.h"
 #include "platform/StringRegistry.h"
 #include "platform/TonePlayer.h"
 
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void machineState_data();
     void machineState();
     void stateNames();
+    void englishLanguageFileKeepsBlanks();
 
     void findByNumbersAndName();
     void nameIsCutTo32Characters();
@@ -121,6 +123,24 @@ void ModuleRegistryTest::stateNames()
     StringRegistry::instance().setTranslation({{QStringLiteral("UUS0"), QStringLiteral("Работа")}});
     QCOMPARE(ModuleRegistry::machineStateName(0), QStringLiteral("Работа"));
     StringRegistry::instance().clearTranslation();
+}
+
+void ModuleRegistryTest::englishLanguageFileKeepsBlanks()
+{
+    StationFixture f({}, QStringLiteral("[1:6]\r\n"));
+    const LanguageFile english = LanguageFile::load(qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/lang/English.lng"));
+    QVERIFY(english.exists());
+    const QHash<QString, QString> strings = english.strings();
+    for (const StringKey &k : StringRegistry::instance().registeredKeys()) {
+        const QString key = QLatin1String(k.key);
+        if (key.startsWith(QLatin1String("TMS")) || key.startsWith(QLatin1String("MR")) || key.startsWith(QLatin1String("UUS"))
+            || (key.startsWith(QLatin1String("STR")) && key.mid(3).toInt() >= 60 && key.mid(3).toInt() <= 99))
+            QVERIFY2(strings.contains(key), k.key);
+    }
+    english.applyToRegistry();
+    f.modules().AddModule(1, 5, 2);
+    StringRegistry::instance().clearTranslation();
+    QCOMPARE(f.eventMessages().last(), QStringLiteral("No data for module 5 in INI file modules.ini"));
 }
 
 // ---- Adding modules and the modules file ------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "StationFixture.h"
 
+#include "access/AccessRights.h"
 #include "app/ModuleSelectorPlan.h"
 #include "app/ui/ModuleSelectors.h"
 #include "app/ui/TMainForm.h"
@@ -106,7 +107,7 @@ void ModuleSelectorsTest::selectorsFollowTheRegistry()
     // Filling is no operator's choice: the selectors' own change handlers do not run.
     QCOMPARE(koChanged.count(), 0);
 
-    form.moduleSelectors()->setTraceRight([] { return true; });
+    f.station->rights().setUser(QStringLiteral("operator"), quint16(1u << int(AccessRights::Right::Trace)));
     r.updateModuleCbx();
     QVERIFY(form.tabShown(QStringLiteral("TabSheet4")));
 }
