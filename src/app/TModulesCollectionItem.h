@@ -117,7 +117,7 @@ struct TModulesCollectionItem {
     quint8 NumValency = 0;
     quint16 BaseAddr = 0;                    // ini "BaseAddr" (hex)
     std::array<quint16, 7> derivedAddresses{};
-    qint16 RetryCnt = 3;
+    qint16 RetryCnt = 3;                     // ini "RetryCnt": sends allowed per request, the first one included
     qint32 Timeout = 4000;                   // milliseconds, both module timers
     qint32 MaxJqNr = 0x10000;                // ini "MaxJqNr" (hex)
     qint32 MinJqNr = 0;                      // ini "MinJqNr" (hex)
