@@ -26,11 +26,36 @@ QString jsonText(const QJsonValue &v)
     return {};
 }
 
+// Keys in the order written; a later value for a key replaces the earlier one in place.
+struct OrderedKeys {
+    QList<QPair<QString, QString>> items;
+    void set(const QString &key, const QString &value)
+    {
+        for (auto &item : items) {
+            if (item.first.compare(key, Qt::CaseInsensitive) == 0) {
+                item.second = value;
+                return;
+            }
+        }
+        items.append({key, value});
+    }
+    void set(const QMap<QString, QString> &more)
+    {
+        for (auto it = more.cbegin(); it != more.cend(); ++it)
+            set(it.key(), it.value());
+    }
+};
+
 // An ini file as the program reads it: Windows-1251 text, CR LF line ends.
 struct IniText {
     QString text;
     void section(const QString &name) { text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + QLatin1Char('[') + name + QStringLiteral("]\r\n"); }
     void key(const QString &name, const QString &value) { text += name + QLatin1Char('=') + value + QStringLiteral("\r\n"); }
+    void keys(const OrderedKeys &k)
+    {
+        for (const auto &[name, value] : k.items)
+            key(name, value);
+    }
 };
 
 bool writeFile(const QString &path, const QString &text, bool ownerOnly, QString *error)
@@ -274,24 +299,21 @@ bool SimProcess::writeStation(const QString &directory, const StationOptions &op
         return false;
     }
 
-    QMap<QString, QString> zelvarOptions{
-        {QStringLiteral("OneCopy"), QStringLiteral("0")},
-        {QStringLiteral("ServersIniFile"), QStringLiteral("servers.ini")},
-        {QStringLiteral("ModulesIniFile"), QStringLiteral("modules.ini")},
-        {QStringLiteral("LinkSalt"), *salts.cbegin()},
-        {QStringLiteral("DebugLogLevel"), QStringLiteral("4")},
-        {QStringLiteral("Sounds"), QStringLiteral("0")},
-        {QStringLiteral("ShowBadTimeError"), QStringLiteral("0")},
-        {QStringLiteral("Reconnect"), QStringLiteral("0")},
-        {QStringLiteral("Event"), QStringLiteral("1")},
-        {QStringLiteral("Term"), QStringLiteral("1")},
-    };
-    for (auto it = options.options.cbegin(); it != options.options.cend(); ++it)
-        zelvarOptions.insert(it.key(), it.value());
+    OrderedKeys zelvarOptions;
+    zelvarOptions.set(QStringLiteral("OneCopy"), QStringLiteral("0")); // tests may run several stations at once
+    zelvarOptions.set(QStringLiteral("ServersIniFile"), QStringLiteral("servers.ini"));
+    zelvarOptions.set(QStringLiteral("ModulesIniFile"), QStringLiteral("modules.ini"));
+    zelvarOptions.set(QStringLiteral("LinkSalt"), *salts.cbegin());
+    zelvarOptions.set(QStringLiteral("DebugLogLevel"), QStringLiteral("4"));
+    zelvarOptions.set(QStringLiteral("Sounds"), QStringLiteral("0"));           // no alert boxes or tones
+    zelvarOptions.set(QStringLiteral("ShowBadTimeError"), QStringLiteral("0")); // no modal box
+    zelvarOptions.set(QStringLiteral("Reconnect"), QStringLiteral("0"));
+    zelvarOptions.set(QStringLiteral("Event"), QStringLiteral("1"));
+    zelvarOptions.set(QStringLiteral("Term"), QStringLiteral("1"));
+    zelvarOptions.set(options.options);
     IniText zelvar;
     zelvar.section(QStringLiteral("Options"));
-    for (auto it = zelvarOptions.cbegin(); it != zelvarOptions.cend(); ++it)
-        zelvar.key(it.key(), it.value());
+    zelvar.keys(zelvarOptions);
 
     IniText servers;
     IniText modules;
@@ -301,25 +323,22 @@ bool SimProcess::writeStation(const QString &directory, const StationOptions &op
         if (names.contains(name))
             name += QStringLiteral(" (%1)").arg(s);
         names.insert(name);
-        QMap<QString, QString> keys{
-            {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
-            {QStringLiteral("SysSocketPort"), QString::number(sysPorts_[s])},
-            {QStringLiteral("pwd"), password(s)},
-            {QStringLiteral("TermId"), QString::number(termId(s))},
-            {QStringLiteral("RetryCnt"), QString::number(options.retryCnt)},
-            {QStringLiteral("ConnectOnStartup"), options.connectOnStartup ? QStringLiteral("1") : QStringLiteral("0")},
-            {QStringLiteral("RunAutoConn"), QStringLiteral("0")},
-            {QStringLiteral("DialEnbl"), QStringLiteral("0")},
-            {QStringLiteral("DialName"), QString()},
-            {QStringLiteral("StativFile"), QString()},
-            {QStringLiteral("Timeout"), QString::number(options.timeoutMs)},
-            {QStringLiteral("ActivityTimeout"), QString::number(options.activityTimeoutMs)},
-        };
-        for (auto it = options.serverKeys.cbegin(); it != options.serverKeys.cend(); ++it)
-            keys.insert(it.key(), it.value());
+        OrderedKeys keys;
+        keys.set(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+        keys.set(QStringLiteral("SysSocketPort"), QString::number(sysPorts_[s]));
+        keys.set(QStringLiteral("pwd"), password(s));
+        keys.set(QStringLiteral("TermId"), QString::number(termId(s)));
+        keys.set(QStringLiteral("RetryCnt"), QString::number(options.retryCnt));
+        keys.set(QStringLiteral("Timeout"), QString::number(options.timeoutMs));
+        keys.set(QStringLiteral("ActivityTimeout"), QString::number(options.activityTimeoutMs));
+        keys.set(QStringLiteral("ConnectOnStartup"), options.connectOnStartup ? QStringLiteral("1") : QStringLiteral("0"));
+        keys.set(QStringLiteral("RunAutoConn"), QStringLiteral("0"));
+        keys.set(QStringLiteral("DialEnbl"), QStringLiteral("0"));
+        keys.set(QStringLiteral("DialName"), QString());
+        keys.set(QStringLiteral("StativFile"), QString());
+        keys.set(options.serverKeys);
         servers.section(name);
-        for (auto it = keys.cbegin(); it != keys.cend(); ++it)
-            servers.key(it.key(), it.value());
+        servers.keys(keys);
 
         for (const QJsonValue mv : serverObject(exchange_, s).value(QStringLiteral("modules")).toArray()) {
             const QJsonObject m = mv.toObject();

@@ -121,7 +121,8 @@ bool SimServer::start(QString *errorText)
         modules_[d.number] = std::move(m);
     }
     system_ = new QUdpSocket(this);
-    if (!system_->bind(bind_, description_.sysPort)) {
+    // Exclusive: a second simulator on the same port must fail, not share the datagrams.
+    if (!system_->bind(bind_, description_.sysPort, QAbstractSocket::DontShareAddress)) {
         *errorText = QStringLiteral("server %1: cannot bind the system socket to %2:%3: %4")
                          .arg(index_)
                          .arg(bind_.toString())
