@@ -5,6 +5,7 @@
 #include "ScriptedStation.h"
 #include "support/SimProcess.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -25,6 +26,21 @@ const char *kExchange = R"({
   ]
 })";
 
+// The exchange above and a third server with 40 modules, more than one status report holds.
+QJsonObject exchangeWithBigServer()
+{
+    QJsonObject exchange = QJsonDocument::fromJson(kExchange).object();
+    QJsonArray modules;
+    for (int m = 0; m < 40; ++m)
+        modules.append(QJsonObject{{QStringLiteral("number"), m}});
+    QJsonArray servers = exchange.value(QStringLiteral("servers")).toArray();
+    servers.append(QJsonObject{{QStringLiteral("password"), QStringLiteral("secret")},
+                               {QStringLiteral("termId"), 33},
+                               {QStringLiteral("modules"), modules}});
+    exchange.insert(QStringLiteral("servers"), servers);
+    return exchange;
+}
+
 // Time stamps within these bounds of our clock are taken as "now" (the two clocks may tick apart).
 constexpr qint64 kClockSlack = 10;
 
@@ -37,6 +53,7 @@ private Q_SLOTS:
     void cleanup();
     void systemEcho();
     void handshake();
+    void configurationInSeveralReports();
     void acceptStatusOfTheDescription();
     void refusals_data();
     void refusals();
@@ -48,7 +65,7 @@ private Q_SLOTS:
     void foreignSenderOnCommandSocketIsIgnored();
 
 private:
-    SimProcess sim_{QJsonDocument::fromJson(kExchange).object()};
+    SimProcess sim_{exchangeWithBigServer()};
 };
 
 void SimHandshakeTest::initTestCase()
@@ -58,7 +75,7 @@ void SimHandshakeTest::initTestCase()
 
 void SimHandshakeTest::cleanup()
 {
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < 3; ++s) {
         QCOMPARE(sim_.command(QStringLiteral("forget %1").arg(s)), QStringLiteral("ok"));
         QCOMPARE(sim_.command(QStringLiteral("release %1").arg(s)), QStringLiteral("ok"));
         QCOMPARE(sim_.command(QStringLiteral("skew %1 0").arg(s)), QStringLiteral("ok"));
@@ -135,6 +152,22 @@ void SimHandshakeTest::handshake()
     QTRY_COMPARE_WITH_TIMEOUT(sim_.command(QStringLiteral("session 0")), QStringLiteral("ok none"), 15000);
     QCOMPARE(sim_.counter(0, QStringLiteral("cmd-rx-4")), 1);
     QCOMPARE(sim_.counter(0, QStringLiteral("opens")), 1);
+}
+
+void SimHandshakeTest::configurationInSeveralReports()
+{
+    ScriptedStation st;
+    QCOMPARE(le16(openSession(st, sim_.sysPort(2)), 4), quint16(0));
+    st.sendCmd(commandPacket(18));
+    const QByteArray first = st.receiveCmd();
+    const QByteArray second = st.receiveCmd();
+    QCOMPARE(le16(first, 2), quint16(18));
+    QCOMPARE(le16(second, 2), quint16(18));
+    QCOMPARE(first.size(), 20 + 35 * 4); // as many whole entries as a command packet holds
+    QCOMPARE(second.size(), 20 + 5 * 4);
+    const QByteArray entries = first.mid(20) + second.mid(20);
+    for (int m = 0; m < 40; ++m)
+        QCOMPARE(entries.mid(4 * m, 4).toHex(), QByteArray::number(m, 16).rightJustified(2, '0') + "000808");
 }
 
 void SimHandshakeTest::acceptStatusOfTheDescription()

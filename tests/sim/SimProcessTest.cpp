@@ -3,6 +3,7 @@
 
 #include "support/SimProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +23,7 @@ private Q_SLOTS:
     void endsOnSignalAndOnStdinEof();
     void writesStation();
     void stationNeedsOneSalt();
+    void demoFilesAgree();
 
 private:
     // Runs zelvar-sim on a description text; returns its exit code and standard error.
@@ -197,6 +199,72 @@ void SimProcessTest::stationNeedsOneSalt()
     QVERIFY(!sim.writeStation(station.path()));
     QVERIFY(sim.errorString().contains(QLatin1String("salt")));
     QVERIFY(!QFile::exists(station.filePath(QStringLiteral("servers.ini"))));
+}
+
+// The demo's three files describe one exchange: the station's servers and modules files must name
+// the simulated servers and modules as demo/exchange.json does, and the simulator must take it.
+void SimProcessTest::demoFilesAgree()
+{
+    const QDir demo(qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/demo"));
+    auto readIni = [&](const char *name) {
+        // section -> key -> value, from a Windows-1251 file with CR LF line ends
+        QMap<QString, QMap<QString, QString>> out;
+        QFile f(demo.filePath(QString::fromLatin1(name)));
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        const QByteArray bytes = f.readAll();
+        if (bytes.count('\n') != bytes.count("\r\n"))
+            return QMap<QString, QMap<QString, QString>>{{QStringLiteral("bare LF"), {}}};
+        QString section;
+        const QString text = QStringDecoder("windows-1251").decode(bytes);
+        for (const QString &line : text.split(QStringLiteral("\r\n"))) {
+            if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+                section = line.mid(1, line.size() - 2);
+                out[section];
+            } else if (line.contains(QLatin1Char('=')))
+                out[section].insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+        }
+        return out;
+    };
+    QFile f(demo.filePath(QStringLiteral("exchange.json")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QJsonObject exchange = QJsonDocument::fromJson(f.readAll()).object();
+    const auto servers = readIni("servers.ini");
+    const auto modules = readIni("modules.ini");
+    const auto zelvar = readIni("zelvar.ini");
+    QCOMPARE(zelvar.value(QStringLiteral("Options")).value(QStringLiteral("LinkSalt")),
+             exchange.value(QStringLiteral("salt")).toString());
+
+    QJsonArray serverList = exchange.value(QStringLiteral("servers")).toArray();
+    QCOMPARE(servers.size(), serverList.size());
+    int expectedModules = 0;
+    for (int i = 0; i < serverList.size(); ++i) {
+        const QJsonObject s = serverList[i].toObject();
+        const auto keys = servers.value(s.value(QStringLiteral("name")).toString());
+        QCOMPARE(keys.value(QStringLiteral("host")), QStringLiteral("127.0.0.1"));
+        QCOMPARE(keys.value(QStringLiteral("SysSocketPort")), QString::number(s.value(QStringLiteral("sysPort")).toInt()));
+        QCOMPARE(keys.value(QStringLiteral("pwd")), s.value(QStringLiteral("password")).toString());
+        QCOMPARE(keys.value(QStringLiteral("TermId")), QString::number(s.value(QStringLiteral("termId")).toInt()));
+        for (const QJsonValue mv : s.value(QStringLiteral("modules")).toArray()) {
+            const QJsonObject m = mv.toObject();
+            const QString section = QStringLiteral("%1:%2").arg(i).arg(m.value(QStringLiteral("number")).toInt());
+            QVERIFY2(modules.contains(section), qPrintable(section));
+            QCOMPARE(modules.value(section).value(QStringLiteral("Name")), m.value(QStringLiteral("name")).toString());
+            const QJsonObject ini = m.value(QStringLiteral("ini")).toObject();
+            for (auto it = ini.constBegin(); it != ini.constEnd(); ++it)
+                QCOMPARE(modules.value(section).value(it.key()), it.value().isString() ? it.value().toString()
+                                                                                      : QString::number(it.value().toInt()));
+            ++expectedModules;
+        }
+        QJsonObject anyPort = s; // the demo's fixed ports may be in use by a running demo
+        anyPort.insert(QStringLiteral("sysPort"), 0);
+        serverList[i] = anyPort;
+    }
+    QCOMPARE(modules.size(), expectedModules);
+    exchange.insert(QStringLiteral("servers"), serverList);
+    SimProcess sim(exchange);
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    QCOMPARE(sim.command(QStringLiteral("mem 0 4 0x1208 4")), QStringLiteral("ok 0503020A"));
 }
 
 QTEST_GUILESS_MAIN(SimProcessTest)
