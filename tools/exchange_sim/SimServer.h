@@ -35,7 +35,8 @@ struct ControlLine {
 // control interface. It answers exactly what the stations rely on: system echo, open request
 // (accepted with the port of a fresh command socket, or refused: wrong check value, time stamp
 // off by more than 90 s with status 18, another station holding it with status 19), command echo,
-// configuration request, log switch, module frames and end of connection.
+// configuration request, log switch, module frames and end of connection. The control commands
+// are in SimServerControl.cpp.
 class SimServer : public QObject {
     Q_OBJECT
 public:
@@ -59,6 +60,9 @@ private Q_SLOTS:
     void readCommandSocket();
 
 private:
+    // Address byte of the server's packets that concern no module.
+    static constexpr quint8 kNoModuleAddress = 0x80;
+
     struct Session {
         quint64 id = 0;
         QHostAddress address;
