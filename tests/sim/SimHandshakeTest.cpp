@@ -152,6 +152,10 @@ void SimHandshakeTest::handshake()
     QTRY_COMPARE_WITH_TIMEOUT(sim_.command(QStringLiteral("session 0")), QStringLiteral("ok none"), 15000);
     QCOMPARE(sim_.counter(0, QStringLiteral("cmd-rx-4")), 1);
     QCOMPARE(sim_.counter(0, QStringLiteral("opens")), 1);
+    // A late packet of the ended session is swallowed, not answered.
+    st.sendCmd(commandPacket(0, echoText));
+    QTRY_COMPARE_WITH_TIMEOUT(sim_.counter(0, QStringLiteral("cmd-late")), 1, 15000);
+    QCOMPARE(sim_.counter(0, QStringLiteral("cmd-tx-1")), 1);
 }
 
 void SimHandshakeTest::configurationInSeveralReports()

@@ -16,6 +16,7 @@ namespace {
 
 constexpr qint64 kMaxTimeDifference = 90;   // seconds between a station's time stamp and ours
 constexpr int kEntriesPerReport = kMaxCommandData / 4;
+constexpr int kLingerMs = 10000;             // life of a command socket after its session
 
 } // namespace
 
@@ -218,7 +219,8 @@ void SimServer::readCommandSocket()
     auto *socket = qobject_cast<QUdpSocket *>(sender());
     if (!socket)
         return;
-    // A packet may end the session (and close this socket) in the middle of the loop.
+    // A packet may end the session in the middle of the loop; what is left belongs to a session
+    // that has ended.
     while (session_ && session_->socket == socket && socket->hasPendingDatagrams()) {
         const QNetworkDatagram d = socket->receiveDatagram();
         if (!d.isValid())
@@ -260,6 +262,11 @@ void SimServer::readCommandSocket()
                 handleCommand(*p, id);
             }
         }
+    }
+    while (socket->state() == QAbstractSocket::BoundState && socket->hasPendingDatagrams()
+           && (!session_ || session_->socket != socket)) {
+        socket->receiveDatagram();
+        count(QStringLiteral("cmd-late"));
     }
 }
 
@@ -431,9 +438,15 @@ void SimServer::endSession()
 {
     if (!session_)
         return;
-    session_->socket->close();
-    session_->socket->deleteLater();
+    // The socket stays bound a while and swallows the station's last packets (its end of connection
+    // after a take-over, say): closed at once, this host would answer them with "port unreachable",
+    // which the station's socket reports as a network error.
+    QUdpSocket *socket = session_->socket;
     session_.reset();
+    QTimer::singleShot(kLingerMs, socket, [socket] {
+        socket->close();
+        socket->deleteLater();
+    });
 }
 
 // ---- sending -------------------------------------------------------------------------------------
