@@ -11,8 +11,11 @@
 
 class AccessRights;
 class EventLog;
+class ModuleRegistry;
+class ModuleRequests;
 class OperatorLog;
 class ServerLink;
+class TonePlayer;
 class UserAccess;
 
 // The composition root: creates the core objects of the workstation in start-up order, connects
@@ -28,8 +31,8 @@ public:
     void createDataModule();
 
     enum class StartResult { Ok, IniFileError };
-    // Directories and names, zelvar.ini, the language of the registry, the start line and every
-    // setting, in the order of start-up.
+    // Directories and names, zelvar.ini, the language of the registry, the start line, every
+    // setting and the empty module registry, in the order of start-up.
     StartResult initialize();
 
     enum class LinkResult { Ok, NoServers };
@@ -38,8 +41,11 @@ public:
     LinkResult createLink();
     ServerLink &link() { return *link_; }
     bool hasLink() const { return bool(link_); }
+    // The request exchange of the MTX modules (created with the link).
+    ModuleRequests &requests() { return *requests_; }
 
-    // The close sequence (servers, saved data, error list, stop line, timers), then the closing mark.
+    // The close sequence (servers, saved module data, error list, stop line, module timers), then
+    // the closing mark.
     void close();
     // What follows the main window's destruction: directory store, termcmd.log trimmed.
     void destroy();
@@ -48,6 +54,11 @@ public:
     const Settings &settings() const { return settings_; }
     EventLog &events() { return *events_; }
     OperatorLog &opLog() { return *op_log_; }
+    // The module registry with the subscriber records; exists once initialize() has succeeded.
+    ModuleRegistry &modules() { return *modules_; }
+    bool hasModules() const { return bool(modules_); }
+    // The alarm beeper.
+    TonePlayer &tones() { return *tones_; }
     // The current user, the right flags and the forced-connection flag; the login check and the
     // password change against zelvar.psw of the station directory.
     AccessRights &rights() { return *rights_; }
@@ -80,7 +91,10 @@ private:
     bool language_missing_ = false;
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<OperatorLog> op_log_;
+    std::unique_ptr<TonePlayer> tones_;
+    std::unique_ptr<ModuleRegistry> modules_;
     std::unique_ptr<ServerLink> link_;
+    std::unique_ptr<ModuleRequests> requests_;
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
     QString op_log_path_, diag_path_, diag_res_path_;

@@ -9,10 +9,7 @@
 #include "TrafficLog.h"
 #include "TransparentRelay.h"
 #include "app/Settings.h"
-#if __has_include("app/ModuleRegistry.h")
 #include "app/ModuleRegistry.h"
-#define LINK_HAS_REGISTRY 1
-#endif
 #include "events/EventLog.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -179,6 +176,12 @@ QStringList ServerLink::localAddresses()
             out << a.toString();
     }
     return out;
+}
+
+void ServerLink::addTrafficLine(const QString &line)
+{
+    if (show_packets_)
+        Q_EMIT trafficLogLine(line);
 }
 
 QString ServerLink::LocalIPS() { return localAddresses().join(u'/'); }
@@ -907,7 +910,6 @@ void ServerLink::moduleFrame(int index, const QByteArray &datagram, const Comman
         dropGarbage(index, "command (module frame)", datagram.size());
         return;
     }
-#ifdef LINK_HAS_REGISTRY
     if (!registry_)
         return;
     const int module = registry_->findModule(index, p.address & 0x3F);
@@ -916,7 +918,6 @@ void ServerLink::moduleFrame(int index, const QByteArray &datagram, const Comman
     const TModulesCollectionItem &m = registry_->module(module);
     const ReplyDecoder decoder = m.family == 1 ? ReplyDecoder::Lbr8 : m.MTX128 ? ReplyDecoder::Mtx128 : ReplyDecoder::Mtx32;
     Q_EMIT moduleReplyReceived(module, decoder, reply);
-#endif
 }
 
 void ServerLink::statusReport(int index, const CommandPacket &p)
@@ -926,7 +927,6 @@ void ServerLink::statusReport(int index, const CommandPacket &p)
         s.srvTimer->stop();
         s.wait = WaitKind::wstNone;
     }
-#ifdef LINK_HAS_REGISTRY
     if (!registry_)
         return;
     for (const StatusEntry &e : decodeStatusReport(p.data)) {
@@ -950,21 +950,14 @@ void ServerLink::statusReport(int index, const CommandPacket &p)
             }
         }
     }
-#else
-    Q_UNUSED(p)
-#endif
 }
 
 void ServerLink::markModulesUnknown(int index)
 {
-#ifdef LINK_HAS_REGISTRY
     if (!registry_)
         return;
     for (int m = 0; m < registry_->count(); ++m) {
         if (registry_->GetModuleServerNr(m) == index)
             registry_->SetModuleState(m, 6, 6);
     }
-#else
-    Q_UNUSED(index)
-#endif
 }

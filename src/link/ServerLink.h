@@ -101,6 +101,9 @@ public:
     // The operator's answer to the relay question (Yes: connect through the holder).
     const QStringList &holderList() const { return holders_; }
 
+    // A line for the traffic log (shown only while "Show Packets" is on).
+    void addTrafficLine(const QString &line);
+
     ErrorList &errorList() { return errors_; }
     AlertTimer &alert() { return *alert_; }
     // Raises the shared alert when "Sounds" is 1 and no alert runs.

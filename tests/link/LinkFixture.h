@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/ModuleRegistry.h"
 #include "app/Settings.h"
 #include "events/EventLog.h"
+#include "link/ModuleRequests.h"
 #include "link/ServerLink.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramDir.h"
@@ -10,21 +12,25 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// A station directory with a servers file, the event log recording every event, and the server
-// link built on them, as the station builds it.
+// A station directory with a servers file and a modules file, the event log recording every event,
+// the module registry, and the server link and request exchange built on them as the station
+// builds them.
 struct LinkFixture {
     struct Event {
         int level = 0;
         int type = 0;
         int server = -1;
         QString text;
+        int module = -1;
     };
 
     QTemporaryDir dir;
     ProgramDir programDir;
     Settings settings;
     std::unique_ptr<EventLog> events;
+    std::unique_ptr<ModuleRegistry> registry;
     std::unique_ptr<ServerLink> link;
+    std::unique_ptr<ModuleRequests> requests;
     QList<Event> recorded;
 
     LinkFixture() : programDir(dir.path())
@@ -32,17 +38,26 @@ struct LinkFixture {
         programDir.ensureDirectories();
         events = std::make_unique<EventLog>(programDir);
         QObject::connect(events.get(), &EventLog::eventAdded,
-                         [this](int level, int type, int server, int, const QString &text) {
-                             recorded.append({level, type, server, text});
+                         [this](int level, int type, int server, int module, const QString &text) {
+                             recorded.append({level, type, server, text, module});
                          });
     }
 
-    void writeServers(const QString &text)
+    ~LinkFixture()
     {
-        QFile f(programDir.root() + QLatin1String("servers.ini"));
+        requests.reset();
+        link.reset();
+        registry.reset();
+    }
+
+    void writeFile(const QString &name, const QString &text)
+    {
+        QFile f(programDir.root() + name);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(CodePage::toCp1251(text));
     }
+    void writeServers(const QString &text) { writeFile(QStringLiteral("servers.ini"), text); }
+    void writeModules(const QString &text) { writeFile(QStringLiteral("modules.ini"), text); }
 
     // A section for a scripted server on loopback with short timers.
     static QString section(const QString &name, quint16 sysPort, const QString &extra = {})
@@ -54,7 +69,19 @@ struct LinkFixture {
 
     ServerLink &make(ServerLink::Timing timing = {})
     {
+        requests.reset();
+        link.reset();
+        registry = std::make_unique<ModuleRegistry>(programDir, settings, *events, nullptr);
+        events->setModuleResolver([this](int index, int *server, int *module) {
+            if (!registry || !registry->isValidIndex(index))
+                return false;
+            *server = registry->GetModuleServerNr(index);
+            *module = registry->GetModuleSubModuleNr(index);
+            return true;
+        });
         link = std::make_unique<ServerLink>(*events, settings, programDir, timing);
+        link->setRegistry(registry.get());
+        requests = std::make_unique<ModuleRequests>(*registry, *link, *events);
         return *link;
     }
 

@@ -52,6 +52,9 @@ private Q_SLOTS:
     void trafficLogHidesTheCheckValue();
     void debuggingTools();
     void dialUpBeforeConnecting();
+    void statusReportsIntoTheRegistry();
+    void allControlMachinesOffAlert();
+    void moduleFramesToTheirDecoder();
 
 private:
     // Connects server 0 of the fixture to srv and waits for state 6.
@@ -779,6 +782,102 @@ void ServerLinkTest::dialUpBeforeConnecting()
     again.ConnectToServer(0);
     QTRY_COMPARE_WITH_TIMEOUT(int(again.server(0).state), 6, kWait);
     QCOMPARE(fx->count(QStringLiteral("Установка DUN-соединения")), 0);
+}
+
+void ServerLinkTest::statusReportsIntoTheRegistry()
+{
+    fx->writeModules(QStringLiteral("[0:3]\r\nName=Центр\r\n[0:5]\r\nName=Край\r\nBaseAddr=1000\r\nHndCount=2\r\nNumValency=5\r\n"));
+    ScriptedServer srv;
+    srv.configReport = QByteArray::fromHex(
+        "03" "08" "08" "04"     // module 3, kind 08h (code 1), main RUN, reserve Monitor
+        "20" "00" "08" "08"     // module 32: skipped
+        "05" "80" "04" "00");   // module 5, kind 80h (LBR8), main Monitor, reserve none of the bits
+    connectScripted(srv);
+    ModuleRegistry &reg = *fx->registry;
+    QTRY_COMPARE_WITH_TIMEOUT(reg.count(), 2, kWait);
+    const int m3 = reg.findModule(0, 3);
+    const int m5 = reg.findModule(0, 5);
+    QVERIFY(m3 >= 0 && m5 >= 0);
+    QCOMPARE(reg.findModule(0, 32), -1);
+    QCOMPARE(reg.module(m3).name, QStringLiteral("3 - Центр"));
+    QCOMPARE(int(reg.module(m3).kindCode), 1);
+    QCOMPARE(int(reg.module(m3).mainState), 0);
+    QCOMPARE(int(reg.module(m3).reserveState), 1);
+    QCOMPARE(int(reg.module(m5).kindCode), 4);
+    QCOMPARE(int(reg.module(m5).family), 1);
+    QCOMPARE(int(reg.module(m5).mainState), 1);
+    QCOMPARE(int(reg.module(m5).reserveState), 6);
+
+    // A later report changes states and adds no second record.
+    srv.sendCmd(Cmd::StatusReport, 0, QByteArray::fromHex("03000208"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(fx->registry->module(m3).mainState), 2, kWait);
+    QCOMPARE(int(reg.module(m3).kindCode), 2);
+    QCOMPARE(int(reg.module(m3).reserveState), 0);
+    QCOMPARE(reg.count(), 2);
+
+    // A server that is not connected knows nothing of its modules' machines.
+    srv.sendCmd(Cmd::TakenOver, 0, {});
+    QTRY_COMPARE_WITH_TIMEOUT(int(fx->link->server(0).state), 0, kWait);
+    for (const int m : {m3, m5}) {
+        QCOMPARE(int(reg.module(m).mainState), 6);
+        QCOMPARE(int(reg.module(m).reserveState), 6);
+    }
+}
+
+void ServerLinkTest::allControlMachinesOffAlert()
+{
+    fx->settings.sounds = 1;
+    fx->writeModules(QStringLiteral("[0:3]\r\nName=Центр\r\n"));
+    ScriptedServer srv;
+    connectScripted(srv);
+    ServerLink &link = *fx->link;
+    QSignalSpy mail(&link, &ServerLink::mailQueued);
+    QTRY_COMPARE_WITH_TIMEOUT(fx->registry->count(), 1, kWait);   // module 0 of the default report
+    srv.sendCmd(Cmd::StatusReport, 0, QByteArray::fromHex("03088080"));   // both machines off
+    QTRY_VERIFY_WITH_TIMEOUT(!link.alert().idle(), kWait);
+    QCOMPARE(link.alert().text(), QStringLiteral("[00:03] Все УУС отключены!!!"));
+    const QString stamped = QStringLiteral("02.03.2026/10:20:30/[00:03] Все УУС отключены!!!");
+    QCOMPARE(link.errorList().lines(), QStringList{stamped});
+    QCOMPARE(mail.size(), 1);
+    QCOMPARE(mail.at(0).at(0).toString(), stamped);
+    // While the alert runs a second report raises nothing more.
+    srv.sendCmd(Cmd::StatusReport, 0, QByteArray::fromHex("03088080"));
+    srv.sendCmd(Cmd::EchoRequest, 0, "marker");
+    QTRY_COMPARE_WITH_TIMEOUT(srv.cmdCount(Cmd::EchoReply, "marker"), 1, kWait);
+    QCOMPARE(link.errorList().lines().size(), 1);
+}
+
+void ServerLinkTest::moduleFramesToTheirDecoder()
+{
+    fx->writeModules(QStringLiteral("[0:3]\r\nName=A\r\n[0:5]\r\nName=B\r\nBaseAddr=1000\r\nHndCount=2\r\nNumValency=5\r\n"
+                                    "[0:7]\r\nName=C\r\nMTX128=1\r\n"));
+    ScriptedServer srv;
+    srv.configReport = QByteArray::fromHex("03000808" "05800400" "07000808");
+    connectScripted(srv);
+    ServerLink &link = *fx->link;
+    QTRY_COMPARE_WITH_TIMEOUT(fx->registry->count(), 3, kWait);
+    QSignalSpy replies(&link, &ServerLink::moduleReplyReceived);
+    srv.sendCmd(Cmd::FromModule, 0, QByteArray::fromHex("dd03b022010a0b"), 0x0F, 0xC3);
+    srv.sendCmd(Cmd::FromModule, 0, QByteArray::fromHex("1d060100ff01f8"), 0x0F, 0x85);
+    srv.sendCmd(Cmd::FromModule, 0, QByteArray::fromHex("dd01b0220000"), 0x0F, 0xC7);
+    srv.sendCmd(Cmd::FromModule, 0, QByteArray::fromHex("dd"), 0x0F, 0xC3);              // 21 bytes: no frame
+    srv.sendCmd(Cmd::FromModule, 0, QByteArray::fromHex("dd09b022"), 0x0F, 0xC3);        // length beyond the data
+    srv.sendCmd(Cmd::FromModule, 0, QByteArray::fromHex("dd03b022010a0b"), 0x0F, 0xC9); // no module 9
+    srv.sendCmd(Cmd::EchoRequest, 0, "marker");
+    QTRY_COMPARE_WITH_TIMEOUT(srv.cmdCount(Cmd::EchoReply, "marker"), 1, kWait);
+    QCOMPARE(replies.size(), 3);
+    const int idx[] = {fx->registry->findModule(0, 3), fx->registry->findModule(0, 5), fx->registry->findModule(0, 7)};
+    const ServerLink::ReplyDecoder decoders[] = {ServerLink::ReplyDecoder::Mtx32, ServerLink::ReplyDecoder::Lbr8,
+                                                 ServerLink::ReplyDecoder::Mtx128};
+    const QByteArray buffers[] = {QByteArray::fromHex("03b022010a0b"), QByteArray::fromHex("060100ff01f8"),
+                                  QByteArray::fromHex("01b0220000")};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(replies.at(i).at(0).toInt(), idx[i]);
+        QCOMPARE(replies.at(i).at(1).value<ServerLink::ReplyDecoder>(), decoders[i]);
+        QCOMPARE(replies.at(i).at(2).toByteArray(), buffers[i]);
+    }
+    // Module frames are no terminal text.
+    QCOMPARE(link.errorList().lines().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(ServerLinkTest)

@@ -3,13 +3,17 @@
 #include "TLanCommForm.h"
 #include "TfrmErrors.h"
 #include "app/AppStrings.h"
+#include "app/ModuleRegistry.h"
 #include "app/Station.h"
 #include "app/ui/TMainForm.h"
 #include "link/AlertTimer.h"
 #include "link/LinkStrings.h"
+#include "link/ModuleRequests.h"
 #include "link/ServerLink.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -32,6 +36,27 @@ LinkUi::LinkUi(TMainForm &main, Station &station) : QObject(&main), main_(main),
     connect(actDisconnectFromServers_, &QAction::triggered, this, &LinkUi::actDisconnectFromServersExecute);
     connect(Errors1_, &QAction::triggered, this, &LinkUi::Errors1Click);
     main.setLinkWindowOpener([this] { showLanCommForm(); });
+
+    // Relaying of requests through a module's Through module, for all modules at once.
+    cbxGvva_ = new QCheckBox(QStringLiteral("Gvva"), main.menuBar());
+    cbxGvva_->setObjectName(QStringLiteral("cbxGvva"));
+    main.menuBar()->setCornerWidget(cbxGvva_, Qt::TopRightCorner);
+    cbxGvva_->setChecked(station.requests().gvva());
+    connect(cbxGvva_, &QCheckBox::toggled, this, [this](bool on) { station_.requests().setGvva(on); });
+
+    // The link window's module list and the target of its packets.
+    ModuleRegistry &modules = station.modules();
+    lanCommForm_->setModuleNames(modules.connectedModuleNames());
+    connect(&modules, &ModuleRegistry::connectedModulesChanged, lanCommForm_, &TLanCommForm::setModuleNames);
+    lanCommForm_->setModuleTarget([this](const QString &name, int *server, int *module) {
+        ModuleRegistry &registry = station_.modules();
+        const int index = registry.GetModuleIndex(name);
+        if (index < 0)
+            return false;
+        *server = registry.GetModuleServerNr(index);
+        *module = registry.GetModuleSubModuleNr(index);
+        return true;
+    });
 
     main.setStatusPanel(TMainForm::PanelServers, link.serversOnlineText());
     connect(&link, &ServerLink::serversOnlineChanged, &main,

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QAction;
+class QCheckBox;
 class Station;
 class TfrmErrors;
 class TLanCommForm;
@@ -23,6 +24,7 @@ public:
     TLanCommForm *lanCommForm() const { return lanCommForm_; }
     TfrmErrors *frmErrors() const { return frmErrors_; }
     QMessageBox *alertBox() const { return alert_box_; }
+    QCheckBox *cbxGvva() const { return cbxGvva_; }
 
 public Q_SLOTS:
     void actConnectToServersExecute();
@@ -42,5 +44,6 @@ private:
     QAction *actConnectToServers_;
     QAction *actDisconnectFromServers_;
     QAction *Errors1_;
+    QCheckBox *cbxGvva_;
     QPointer<QMessageBox> alert_box_;
 };
