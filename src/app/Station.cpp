@@ -1,6 +1,7 @@
 #include "Station.h"
 
 #include "AppStrings.h"
+#include "equipment/RackFileStrings.h"
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
@@ -16,6 +17,7 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
 {
     StringRegistry::instance().registerKeys(app::kAll, std::size(app::kAll));
     StringRegistry::instance().registerKeys(events::kAll, std::size(events::kAll));
+    StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
 }
 
 Station::~Station() = default;
