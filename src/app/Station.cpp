@@ -1,6 +1,10 @@
 #include "Station.h"
 
 #include "AppStrings.h"
+#include "access/AccessRights.h"
+#include "access/AccessStrings.h"
+#include "access/PasswordFile.h"
+#include "access/UserAccess.h"
 #include "equipment/RackFileStrings.h"
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
@@ -17,7 +21,12 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
 {
     StringRegistry::instance().registerKeys(app::kAll, std::size(app::kAll));
     StringRegistry::instance().registerKeys(events::kAll, std::size(events::kAll));
+    StringRegistry::instance().registerKeys(accessText::kAll, std::size(accessText::kAll));
+    StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
     StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
+    // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
+    rights_ = std::make_unique<AccessRights>();
+    users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
 }
 
 Station::~Station() = default;
@@ -53,6 +62,7 @@ Station::StartResult Station::initialize()
     if (!settings)
         return StartResult::IniFileError;
     settings_ = *settings;
+    users_->setMask(quint8(settings_.loginMask));
 
     reloadLanguage();
 

@@ -9,8 +9,10 @@
 #include <QStringList>
 #include <memory>
 
+class AccessRights;
 class EventLog;
 class OperatorLog;
+class UserAccess;
 
 // The composition root: creates the core objects of the workstation in start-up order, connects
 // them and runs the start and close sequences that need no window. The main window and the tests
@@ -38,6 +40,10 @@ public:
     const Settings &settings() const { return settings_; }
     EventLog &events() { return *events_; }
     OperatorLog &opLog() { return *op_log_; }
+    // The current user, the right flags and the forced-connection flag; the login check and the
+    // password change against zelvar.psw of the station directory.
+    AccessRights &rights() { return *rights_; }
+    UserAccess &users() { return *users_; }
     const LanguageFile &language() const { return language_; }
     bool languageMissing() const { return language_missing_; }
     // Reloads the configured language file into the registry (the main window's show does this
@@ -66,6 +72,8 @@ private:
     bool language_missing_ = false;
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<OperatorLog> op_log_;
+    std::unique_ptr<AccessRights> rights_;
+    std::unique_ptr<UserAccess> users_;
     QString op_log_path_, diag_path_, diag_res_path_;
     std::function<QStringList()> error_list_;
     bool closing_ = false;

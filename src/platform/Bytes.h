@@ -13,11 +13,29 @@ public:
     explicit ByteReader(QByteArrayView bytes, qsizetype pos = 0) : bytes_(bytes), pos_(pos) {}
     quint8 u8() { return need(1) ? quint8(bytes_[pos_++]) : 0; }
     qint8 s8() { return qint8(u8()); }
-    quint16 le16() { const quint16 lo = u8(); return quint16(lo | u8() << 8); }
+    quint16 le16()
+    {
+        if (!need(2))
+            return 0;
+        const quint16 lo = u8();
+        return quint16(lo | u8() << 8);
+    }
     qint16 sle16() { return qint16(le16()); }
-    quint32 le32() { const quint32 lo = le16(); return lo | quint32(le16()) << 16; }
+    quint32 le32()
+    {
+        if (!need(4))
+            return 0;
+        const quint32 lo = le16();
+        return lo | quint32(le16()) << 16;
+    }
     qint32 sle32() { return qint32(le32()); }
-    quint16 be16() { const quint16 hi = u8(); return quint16(hi << 8 | u8()); }
+    quint16 be16()
+    {
+        if (!need(2))
+            return 0;
+        const quint16 hi = u8();
+        return quint16(hi << 8 | u8());
+    }
     QByteArray bytes(qsizetype n)
     {
         if (!need(n))

@@ -104,8 +104,10 @@ bool IniFile::hasSection(const QString &section) const { return findSection(sect
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
 {
-    const Section *s = findSection(section);
-    return s && findLine(*s, key);
+    for (const Section &s : sections_)
+        if (!s.name.isEmpty() && sameName(s.name, section) && findLine(s, key))
+            return true;
+    return false;
 }
 
 QStringList IniFile::sections() const
@@ -120,26 +122,33 @@ QStringList IniFile::sections() const
 QStringList IniFile::keys(const QString &section) const
 {
     QStringList out;
-    const Section *s = findSection(section);
-    if (!s)
-        return out;
-    for (const Line &l : s->lines) {
-        if (l.key.isEmpty())
+    for (const Section &s : sections_) {
+        if (s.name.isEmpty() || !sameName(s.name, section))
             continue;
-        bool seen = false;
-        for (const QString &k : std::as_const(out))
-            seen = seen || sameName(k, l.key);
-        if (!seen)
-            out << l.key;
+        for (const Line &l : s.lines) {
+            if (l.key.isEmpty())
+                continue;
+            bool seen = false;
+            for (const QString &k : std::as_const(out))
+                seen = seen || sameName(k, l.key);
+            if (!seen)
+                out << l.key;
+        }
     }
     return out;
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
 {
-    const Section *s = findSection(section);
-    const Line *l = s ? findLine(*s, key) : nullptr;
-    return l ? l->value : def;
+    // A section that appears twice (in two spellings) reads as one: the first occurrence of the
+    // key wins.
+    for (const Section &s : sections_) {
+        if (s.name.isEmpty() || !sameName(s.name, section))
+            continue;
+        if (const Line *l = findLine(s, key))
+            return l->value;
+    }
+    return def;
 }
 
 std::optional<int> IniFile::parseInteger(const QString &text)

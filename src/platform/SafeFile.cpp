@@ -21,7 +21,9 @@ bool write(const QString &path, const QByteArray &bytes, QString *error, bool ow
         f.setPermissions(old);
     else if (ownerOnlyIfNew)
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
+    // The bytes sit in the device's buffer until flushed; a failure of that flush (a full disk, a
+    // size limit) is not seen by commit(), which would then put the cut file in place of the old one.
+    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
         if (error)
             *error = f.errorString();
         f.cancelWriting();

@@ -28,6 +28,9 @@ bool Application::notify(QObject *receiver, QEvent *event)
 int runZelvar(int argc, char **argv)
 {
     Application application(argc, argv);
+    // Installed first: a termination signal that arrives during start-up waits in the event loop
+    // and then closes the program in order.
+    TerminationSignals termination;
     application.setApplicationName(QStringLiteral("zelvar"));
     QStringList args = application.arguments();
     args.removeFirst();
@@ -63,13 +66,15 @@ int runZelvar(int argc, char **argv)
                      [&station](qint32 a, qint32 b, const QString &text) {
                          station.events().AddEvent(2, 1, -1, -1, S(app::kCopyDataReceived).arg(a).arg(b).arg(text));
                      });
-    TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainForm, &TMainForm::closeWithoutQuestions);
 
     mainForm.show();
-    // TODO: the start-up login check comes with users and rights; until then the start counts as
-    // logged in.
-    mainForm.setLoginSucceeded(true);
+    // The start-up login: a cancel has closed the main window (and the station) without questions.
+    if (!mainForm.CheckPassw(false)) {
+        station.close();
+        station.destroy();
+        return 0;
+    }
 
     const int rc = application.exec();
     station.close();

@@ -1,5 +1,6 @@
 #include "TMainForm.h"
 
+#include "access/ui/AccessUi.h"
 #include "app/AppStrings.h"
 #include "app/Station.h"
 #include "events/EventLog.h"
@@ -11,7 +12,9 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -52,6 +55,22 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     Debug1_->setObjectName(QStringLiteral("Debug1"));
     mnuService_->addAction(Debug1_);
     connect(Debug1_, &QAction::triggered, this, &TMainForm::Debug1Click);
+
+    // Users and rights: the commands, the dialogs and the visibility that the rights decide.
+    mnuService_->addSeparator();
+    ChangeUser1_ = new QAction(QStringLiteral("Сменить пользователя"), this);
+    ChangeUser1_->setObjectName(QStringLiteral("ChangeUser1"));
+    mnuService_->addAction(ChangeUser1_);
+    N20_ = new QAction(QStringLiteral("Изменить пароль"), this);
+    N20_->setObjectName(QStringLiteral("N20"));
+    mnuService_->addAction(N20_);
+    N21_ = new QAction(QStringLiteral("Пользователи"), this);
+    N21_->setObjectName(QStringLiteral("N21"));
+    mnuService_->addAction(N21_);
+    access_ = new AccessUi(*this, station_);
+    connect(ChangeUser1_, &QAction::triggered, access_, &AccessUi::ChangeUser1Click);
+    connect(N20_, &QAction::triggered, access_, &AccessUi::N20Click);
+    connect(N21_, &QAction::triggered, access_, &AccessUi::N21Click);
 
     Help1_ = new QAction(QStringLiteral("Справка"), this);
     Help1_->setObjectName(QStringLiteral("Help1"));
@@ -242,4 +261,31 @@ void TMainForm::N23Click()
         frmOpLog_ = new TfrmOpLog(station_.opLog(), QString(), this);
     frmOpLog_->setMenuCaption(N23_->text().remove(u'&'));
     frmOpLog_->exec();
+}
+
+QAction *TMainForm::menuCommand(const QString &objectName) const
+{
+    std::function<QAction *(const QList<QAction *> &)> find = [&](const QList<QAction *> &actions) -> QAction * {
+        for (QAction *a : actions) {
+            if (a->objectName() == objectName)
+                return a;
+            if (a->menu())
+                if (QAction *inner = find(a->menu()->actions()))
+                    return inner;
+        }
+        return nullptr;
+    };
+    return find(menuBar()->actions());
+}
+
+bool TMainForm::CheckPassw(bool userChange) { return access_->CheckPassw(userChange); }
+
+void TMainForm::keyPressEvent(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
+    if (e->key() == Qt::Key_Escape && (e->modifiers() & all) == all) {
+        access_->openForcedConnection();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
 }

@@ -10,6 +10,7 @@ class QTabWidget;
 class QAction;
 class EventLogPage;
 class TfrmOpLog;
+class AccessUi;
 
 // The main window "Vexa Orsen": the page control with the tabs of the subsystems, the main menu
 // and the four status-bar panels. It shows what the station holds; subsystems add their pages,
@@ -37,6 +38,11 @@ public:
     QString statusPanel(int panel) const;
     EventLogPage *eventLogPage() const { return event_page_; }
     TfrmOpLog *frmOpLog() const { return frmOpLog_; }
+    AccessUi *access() const { return access_; }
+    // A command of the main menu (any depth) by its objectName; null when there is none.
+    QAction *menuCommand(const QString &objectName) const;
+    // The login loop: at start-up (false) a cancel closes this window; true for "Сменить пользователя".
+    bool CheckPassw(bool userChange);
 
     // The login mark: until a login succeeds, a close needs no confirmation.
     void setLoginSucceeded(bool ok) { login_succeeded_ = ok; }
@@ -62,6 +68,8 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    // Ctrl+Alt+Shift+Escape opens the forced-connection dialog (administrators only).
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QWidget *addTab(const QString &name, const QString &caption);
@@ -72,9 +80,11 @@ private:
     QTabWidget *PageControl1_ = nullptr;
     QMenu *mnuFile_ = nullptr, *mnuServers_ = nullptr, *mnuModules_ = nullptr, *mnuService_ = nullptr, *mnuHelp_ = nullptr;
     QAction *Exit1_ = nullptr, *Help1_ = nullptr, *Debug1_ = nullptr, *N23_ = nullptr;
+    QAction *ChangeUser1_ = nullptr, *N20_ = nullptr, *N21_ = nullptr;
     QLabel *panels_[4] = {};
     EventLogPage *event_page_ = nullptr;
     TfrmOpLog *frmOpLog_ = nullptr;
+    AccessUi *access_ = nullptr;
     QList<QWidget *> tabs_;
     bool login_succeeded_ = false;
     bool force_close_ = false;

@@ -5,6 +5,7 @@
 #include "events/EventsStrings.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -31,9 +32,18 @@ EventLogPage::EventLogPage(EventLog &log, QWidget *parent)
     dbgEventLog_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     dbgEventLog_->verticalHeader()->setDefaultSectionSize(18);
     dbgEventLog_->setIconSize(QSize(16, 16));
+    // The initial widths, widened where this font needs more room for the header or a full date
+    // and time.
     const int widths[] = {33, 134, 54, 51, 486, 66, 66};
-    for (int c = 0; c < EventLogModel::ColumnCount; ++c)
-        dbgEventLog_->setColumnWidth(c, widths[c]);
+    const QFontMetrics fm(dbgEventLog_->font());
+    const QFontMetrics hfm(dbgEventLog_->horizontalHeader()->font());
+    for (int c = 0; c < EventLogModel::ColumnCount; ++c) {
+        int w = widths[c];
+        w = qMax(w, hfm.horizontalAdvance(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 16);
+        if (c == EventLogModel::DateTime)
+            w = qMax(w, fm.horizontalAdvance(EventLogModel::widenedDateTime(QStringLiteral("30.12.2026 23:59:59"))) + 12);
+        dbgEventLog_->setColumnWidth(c, w);
+    }
     dbgEventLog_->setColumnHidden(EventLogModel::Index, true);
     dbgEventLog_->setColumnHidden(EventLogModel::Level, true);
     connect(dbgEventLog_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical) {

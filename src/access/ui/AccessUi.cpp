@@ -1,0 +1,168 @@
+#include "AccessUi.h"
+
+#include "ForcedConnectionDialog.h"
+#include "LoginDialog.h"
+#include "PasswordChangeDialog.h"
+#include "TAccessForm.h"
+#include "access/AccessRights.h"
+#include "access/AccessStrings.h"
+#include "access/UserAccess.h"
+#include "app/AppStrings.h"
+#include "app/Station.h"
+#include "app/ui/TMainForm.h"
+#include "events/OperatorLog.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMessageBox>
+
+AccessUi::AccessUi(TMainForm &main, Station &station)
+    : QObject(&main), main_(main), station_(station), auto_login_(station.settings().autoLogin == 1)
+{
+    const Settings &s = station.settings();
+    spfPassw_ = new LoginDialog(s.defaultUser, s.defaultPassw, &main);
+    spfPasswChange_ = new PasswordChangeDialog(&main);
+    spfOpnHrd_ = new ForcedConnectionDialog(station.rights(), s.forceCodeMd5, &main);
+    accessForm_ = new TAccessForm(station.users(), &main);
+
+    // A close under the login dialog (a termination signal) ends the loop.
+    connect(&station, &Station::closingStarted, spfPassw_, &QDialog::reject);
+    connect(&station.rights(), &AccessRights::rightsChanged, this, &AccessUi::applyVisibility);
+    applyVisibility();
+}
+
+void AccessUi::showError(const QString &text)
+{
+    QMessageBox::critical(&main_, S(app::kError), text);
+}
+
+QString AccessUi::fileNotFound() const
+{
+    return QFileInfo(station_.users().path()).fileName() + S(accessText::kNotFound);
+}
+
+bool AccessUi::checkUser(const QString &login, const QString &password)
+{
+    UserAccess &users = station_.users();
+    switch (users.CheckUserName(login, password)) {
+    case UserAccess::CheckResult::Ok:
+        return true;
+    case UserAccess::CheckResult::FileMissing:
+        showError(fileNotFound());
+        break;
+    case UserAccess::CheckResult::FileUnreadable:
+        showError(S(accessText::kReadFailed).arg(users.path(), users.lastError()));
+        break;
+    case UserAccess::CheckResult::NoMatch:
+        break;
+    }
+    return false;
+}
+
+bool AccessUi::CheckPassw(bool userChange)
+{
+    main_.setLoginSucceeded(false);
+    bool ok = false;
+    for (;;) {
+        bool take = false;
+        if (auto_login_) {
+            auto_login_ = false;
+            take = true;
+        } else {
+            take = spfPassw_->exec() == QDialog::Accepted;
+        }
+        if (!take || station_.closing())
+            break;
+        const QString login = spfPassw_->login();
+        const QString password = spfPassw_->password();
+        if (login.isEmpty() || password.isEmpty()) {
+            showError(S(accessText::kEnterLoginPassword));
+            continue;
+        }
+        if (checkUser(login, password)) {
+            ok = true;
+            break;
+        }
+        showError(S(accessText::kWrongLoginPassword));
+    }
+    if (ok || userChange)
+        main_.setLoginSucceeded(true);
+    else if (!station_.closing())
+        main_.closeWithoutQuestions();
+    applyVisibility();
+    return ok;
+}
+
+void AccessUi::applyVisibility()
+{
+    const AccessRights &r = station_.rights();
+    // TODO: "Перекроссировка" (N1) of the re-crossing journal is not in the menu yet; it follows
+    // right 1 here as soon as it is added under that name.
+    if (QAction *a = main_.menuCommand(QStringLiteral("N1")))
+        a->setVisible(r.has(AccessRights::Right::ReCross));
+    const bool admin = r.has(AccessRights::Right::Admin);
+    if (QAction *a = main_.menuCommand(QStringLiteral("N21")))
+        a->setVisible(admin);
+    if (QAction *a = main_.menuCommand(QStringLiteral("Debug1")))
+        a->setVisible(admin);
+}
+
+void AccessUi::ChangeUser1Click()
+{
+    // Only a user who really changed is written to the operator log.
+    if (CheckPassw(true))
+        station_.opLog().WriteOpLog(S(accessText::kOpLogUserChanged));
+}
+
+void AccessUi::N20Click()
+{
+    spfPasswChange_->prepare(station_.rights().currentUser());
+    if (spfPasswChange_->exec() != QDialog::Accepted)
+        return;
+    const QString oldPassw = spfPasswChange_->oldPassword();
+    const QString new1 = spfPasswChange_->newPassword1();
+    const QString new2 = spfPasswChange_->newPassword2();
+    auto refused = [this](const QString &text) {
+        if (!text.isEmpty())
+            showError(text);
+        station_.opLog().WriteOpLog(S(accessText::kOpLogPasswordChange));
+    };
+    if (oldPassw.isEmpty() || new1.isEmpty() || new2.isEmpty() || new1 != new2) {
+        refused(S(accessText::kWrongData));
+        return;
+    }
+    UserAccess &users = station_.users();
+    switch (users.ChangePassword(station_.rights().currentUser(), oldPassw, false, new1)) {
+    case UserAccess::ChangeResult::Changed:
+        return;
+    case UserAccess::ChangeResult::FileMissing:
+        // Nothing was changed, so the change is refused like a wrong password.
+        showError(fileNotFound());
+        refused(S(accessText::kWrongPassword));
+        return;
+    case UserAccess::ChangeResult::FileUnreadable:
+        showError(S(accessText::kReadFailed).arg(users.path(), users.lastError()));
+        refused(S(accessText::kWrongPassword));
+        return;
+    case UserAccess::ChangeResult::WriteFailed:
+        refused(S(accessText::kWriteFailed).arg(users.path(), users.lastError()));
+        return;
+    case UserAccess::ChangeResult::Refused:
+        refused(S(accessText::kWrongPassword));
+        return;
+    }
+}
+
+void AccessUi::N21Click()
+{
+    if (!station_.rights().has(AccessRights::Right::Admin))
+        return;
+    accessForm_->exec();
+}
+
+void AccessUi::openForcedConnection()
+{
+    if (!station_.rights().has(AccessRights::Right::Admin))
+        return;
+    spfOpnHrd_->exec();
+}

@@ -1,0 +1,60 @@
+#include "LoginDialog.h"
+
+#include "PasswordEdit.h"
+#include "app/AppStrings.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+LoginDialog::LoginDialog(const QString &defaultUser, const QString &defaultPassw, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("spfPassw"));
+    setWindowTitle(S(app::kMainCaption));
+    setModal(true);
+
+    edtLogin_ = new QLineEdit(defaultUser, this);
+    edtLogin_->setObjectName(QStringLiteral("edtLogin"));
+    edtPassw_ = new QLineEdit(defaultPassw, this);
+    edtPassw_->setObjectName(QStringLiteral("edtPassw"));
+    maskPasswordEdit(edtPassw_);
+
+    auto *form = new QFormLayout;
+    auto *lblLogin = new QLabel(QStringLiteral("Login"), this);
+    lblLogin->setObjectName(QStringLiteral("lblLogin"));
+    auto *lblPassw = new QLabel(QStringLiteral("Password"), this);
+    lblPassw->setObjectName(QStringLiteral("lblPassw"));
+    form->addRow(lblLogin, edtLogin_);
+    form->addRow(lblPassw, edtPassw_);
+
+    btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
+    btnOk_->setObjectName(QStringLiteral("btnOk"));
+    btnOk_->setDefault(true);
+    btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk_);
+    buttons->addWidget(btnCancel_);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setMinimumWidth(280);
+
+    connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString LoginDialog::login() const { return edtLogin_->text(); }
+QString LoginDialog::password() const { return edtPassw_->text(); }
+
+void LoginDialog::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    QLineEdit *first = edtLogin_->text().isEmpty() ? edtLogin_ : edtPassw_;
+    first->setFocus();
+    first->selectAll();
+}

@@ -1,0 +1,110 @@
+#include "access/AccessRights.h"
+#include "app/Station.h"
+#include "app/ui/TMainForm.h"
+#include "events/EventLog.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+std::unique_ptr<Station> makeStation(const QTemporaryDir &dir, const QByteArray &ini)
+{
+    QFile f(dir.filePath(QStringLiteral("zelvar.ini")));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(ini);
+    f.close();
+    auto station = std::make_unique<Station>(ProgramDir(dir.path()));
+    station->createDataModule();
+    station->initialize();
+    return station;
+}
+} // namespace
+
+class MainFormTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void tabsFollowTheSettings_data();
+    void tabsFollowTheSettings();
+    void debugCommandNeedsLevelAboveTwo_data();
+    void debugCommandNeedsLevelAboveTwo();
+    void screenshot();
+};
+
+void MainFormTest::tabsFollowTheSettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("defaults") << QByteArray() << false << false;
+    QTest::newRow("both on") << QByteArray("[Options]\r\nEvent=1\r\nTerm=1\r\n") << true << true;
+    QTest::newRow("only 1 counts") << QByteArray("[Options]\r\nEvent=2\r\nTerm=1\r\n") << false << true;
+}
+
+void MainFormTest::tabsFollowTheSettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, events);
+    QFETCH(bool, terminal);
+    QTemporaryDir dir;
+    auto station = makeStation(dir, ini);
+    TMainForm form(*station);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Vexa Orsen"));
+    QCOMPARE(form.tabShown(QStringLiteral("TabSheet5")), events);
+    QCOMPARE(form.tabShown(QStringLiteral("TabSheet8")), terminal);
+    QVERIFY(form.tabShown(QStringLiteral("TabSheet7")));
+    for (const char *hidden : {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet9", "tsIKVK"})
+        QVERIFY2(!form.tabShown(QLatin1String(hidden)), hidden);
+    QCOMPARE(form.pageControl()->currentWidget()->objectName(), QStringLiteral("TabSheet7"));
+}
+
+void MainFormTest::debugCommandNeedsLevelAboveTwo_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("level 2") << QByteArray("[Options]\r\nDebugLogLevel=2\r\n[options]\r\ndebug=1\r\n") << true << false;
+    QTest::newRow("level 3") << QByteArray("[Options]\r\nDebugLogLevel=3\r\n[options]\r\ndebug=1\r\n") << true << true;
+    QTest::newRow("debug off") << QByteArray("[Options]\r\nDebugLogLevel=3\r\n") << false << true;
+}
+
+void MainFormTest::debugCommandNeedsLevelAboveTwo()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, enabled);
+    QFETCH(bool, opens);
+    QTemporaryDir dir;
+    auto station = makeStation(dir, ini);
+    station->rights().setUser(QStringLiteral("ADMIN"), AccessRights::kAllRights); // "Debug" is for administrators
+    TMainForm form(*station);
+    int opened = 0;
+    form.setLinkWindowOpener([&opened] { ++opened; });
+    QCOMPARE(form.debugAction()->isEnabled(), enabled);
+    form.Debug1Click();
+    QCOMPARE(opened, opens ? 1 : 0);
+}
+
+// Saves a picture of the main window with a few events for a person to look at.
+void MainFormTest::screenshot()
+{
+    QTemporaryDir dir;
+    auto station = makeStation(dir, "[Options]\r\nEvent=1\r\nTerm=1\r\n");
+    station->events().AddEvent(1, 1, 0, -1, QStringLiteral("Соединение с сервером установлено"));
+    station->events().AddEvent(1, 2, 0, 12, QStringLiteral("Модуль не отвечает"));
+    station->events().AddEvent(1, 3, 1, -1, QStringLiteral("Ошибка сети: соединение разорвано"));
+    TMainForm form(*station);
+    form.setStatusPanel(TMainForm::PanelServers, QStringLiteral("Серверов на связи: 0 из 0"));
+    form.resize(1000, 600);
+    form.pageControl()->setCurrentWidget(form.tabSheet(QStringLiteral("TabSheet5")));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(out);
+    QVERIFY(form.grab().save(out + QStringLiteral("/main-window-events.png")));
+}
+
+QTEST_MAIN(MainFormTest)
+#include "MainFormTest.moc"

@@ -1,0 +1,123 @@
+#include "app/Settings.h"
+
+#include <QTest>
+
+namespace {
+std::optional<Settings> read(const QString &text) { return Settings::read(IniFile::fromText(text)); }
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void defaultsOfAnEmptyFile();
+    void numCountIsClamped_data();
+    void numCountIsClamped();
+    void integerKeyWithoutNumberFails();
+    void hotelOptions_data();
+    void hotelOptions();
+    void subTrans();
+    void aonCategories();
+};
+
+void SettingsTest::defaultsOfAnEmptyFile()
+{
+    const auto s = read(QString());
+    QVERIFY(s);
+    QCOMPARE(s->oneCopy, QStringLiteral("1"));
+    QCOMPARE(s->serversIniFile, QStringLiteral("servers.ini"));
+    QCOMPARE(s->reportFile, QStringLiteral("Russian.frf"));
+    QCOMPARE(s->diagResultsCode, QStringLiteral("result.csv"));
+    QCOMPARE(s->helpFile, QStringLiteral("zelvar.hlp"));
+    QCOMPARE(s->sounds, 1);
+    QCOMPARE(s->termMaxLineCount, 250);
+    QCOMPARE(s->directoryDigits, 7);
+    QCOMPARE(s->stativRePaint, 10000);
+    QCOMPARE(s->shadow, 30);
+    QCOMPARE(s->showBadTimeError, 1);
+    QCOMPARE(s->webVexaAddr, QStringLiteral("127.0.0.1"));
+    QCOMPARE(s->webVexaPort, QStringLiteral("12801"));
+    QCOMPARE(s->loginMask, 0xA5);
+    QCOMPARE(s->linkSalt, QStringLiteral("ZELVAR01"));
+    QCOMPARE(s->forceCodeMd5, Settings::defaultForceCodeMd5());
+    QCOMPARE(s->hotelTimerDelayMs, 120000);
+    QVERIFY(!s->hotel && !s->hotelTimerEnable);
+    for (const QString &slot : s->subTrans)
+        QVERIFY(slot.isEmpty());
+}
+
+void SettingsTest::numCountIsClamped_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("digits");
+    QTest::newRow("12") << "NumCount=12" << 7;
+    QTest::newRow("1") << "NumCount=1" << 3;
+    QTest::newRow("5") << "NumCount=5" << 5;
+    QTest::newRow("absent") << "" << 7;
+}
+
+void SettingsTest::numCountIsClamped()
+{
+    QFETCH(QString, line);
+    QFETCH(int, digits);
+    QCOMPARE(read(QStringLiteral("[Options]\r\n") + line)->directoryDigits, digits);
+}
+
+void SettingsTest::integerKeyWithoutNumberFails()
+{
+    QVERIFY(!read(QStringLiteral("[Options]\r\nSounds=yes\r\n")));
+    QVERIFY(!read(QStringLiteral("[options]\r\ndebug=on\r\n")));
+    QVERIFY(read(QStringLiteral("[Options]\r\nLocalization=anything\r\n")));
+}
+
+void SettingsTest::hotelOptions_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<bool>("hotel");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<bool>("enable");
+    QTest::newRow("1:30:45") << "Hotel=True\r\nHotelTimerDelay=01:30:45\r\nHotelTimerEnable=True" << true << 5400000 << true;
+    QTest::newRow("lower-case true") << "Hotel=true\r\nHotelTimerEnable=TRUE" << false << 120000 << false;
+    QTest::newRow("zero") << "HotelTimerDelay=00:00:00" << false << 0 << false;
+}
+
+void SettingsTest::hotelOptions()
+{
+    QFETCH(QString, section);
+    QFETCH(bool, hotel);
+    QFETCH(int, delay);
+    QFETCH(bool, enable);
+    const auto s = read(QStringLiteral("[HotelOptions]\r\n") + section + QStringLiteral("\r\n"));
+    QVERIFY(s);
+    QCOMPARE(s->hotel, hotel);
+    QCOMPARE(s->hotelTimerDelayMs, delay);
+    QCOMPARE(s->hotelTimerEnable, enable);
+}
+
+void SettingsTest::subTrans()
+{
+    const auto s = read(QStringLiteral("[SubTrans]\r\nBusy=3\r\nAbcdefghijklmnopqr=4\r\nСвободен=5\r\nFirst=6\r\nSecond=6\r\n"
+                                       "Outside=30\r\nBroken=x\r\nAfter=7\r\n"));
+    QVERIFY(s);
+    QCOMPARE(s->subTrans[3], QStringLiteral("busy"));
+    QCOMPARE(s->subTrans[4], QStringLiteral("abcdefghij"));
+    QCOMPARE(s->subTrans[5], QStringLiteral("свободен"));
+    QCOMPARE(s->subTrans[6], QStringLiteral("second"));  // a later key for the slot replaces the earlier
+    QCOMPARE(s->subTrans[7], QString());                  // reading stopped at the value that is no number
+    QCOMPARE(s->subTransSkipped.size(), 1);
+    QCOMPARE(s->subTransSkipped[0].key, QStringLiteral("Outside"));
+    // A key without a value takes slot 23.
+    QCOMPARE(read(QStringLiteral("[SubTrans]\r\nIdle=\r\n"))->subTrans[23], QStringLiteral("idle"));
+}
+
+void SettingsTest::aonCategories()
+{
+    const auto s = read(QStringLiteral("[AON]\r\ncat0=Обычный\r\ncat9=Резерв\r\n"));
+    const QStringList items = s->aonItems();
+    QCOMPARE(items.size(), 10);
+    QCOMPARE(items[0], QStringLiteral("0 - Обычный"));
+    QCOMPARE(items[5], QStringLiteral("5 - "));
+    QCOMPARE(items[9], QStringLiteral("9 - Резерв"));
+}
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "SettingsTest.moc"

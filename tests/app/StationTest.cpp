@@ -1,0 +1,113 @@
+#include "app/Station.h"
+#include "events/EventLog.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class StationTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { Clock::reset(); }
+    void startAndCloseLines();
+    void iniFileErrorStopsTheStart();
+    void missingLanguageFileIsTold();
+    void commandHistoryKeepsTheLast50();
+};
+
+void StationTest::startAndCloseLines()
+{
+    QTemporaryDir dir;
+    Clock::setFixed(QDateTime(QDate(2026, 3, 7), QTime(10, 0, 0)));
+    writeFile(dir.filePath(QStringLiteral("zelvar.ini")), "[Options]\r\nDebugLogLevel=1\r\n[SubTrans]\r\nBad=40\r\n");
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    writeFile(dir.filePath(QStringLiteral("data/zelvar.log")), "old debug log\r\n");
+    writeFile(dir.filePath(QStringLiteral("data/lancomm.log")), "old traffic\r\n");
+    writeFile(dir.filePath(QStringLiteral("result.csv")), "");
+
+    Station station{ProgramDir(dir.path())};
+    station.createDataModule();
+    QCOMPARE(station.initialize(), Station::StartResult::Ok);
+    QCOMPARE(station.opLogPath(), dir.filePath(QStringLiteral("LOG/OpLog26-03-07.opl")));
+    QCOMPARE(station.diagResultsPath(), dir.filePath(QStringLiteral("DIAG/DiagRes26-03-07.xml")));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("DATA/lancomm.log"))));
+
+    station.setErrorListProvider([] { return QStringList{QStringLiteral("Авария 1"), QStringLiteral("Авария 2")}; });
+    station.close();
+    station.close(); // a second close does nothing
+
+    const QString day = CodePage::fromCp1251(readFile(dir.filePath(QStringLiteral("LOG/26-03-07.log"))));
+    const QStringList lines = day.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines[1].contains(QStringLiteral("---------- Программа Векса запущена ----------")));
+    QVERIFY(lines[2].contains(QStringLiteral("data -> DATA")));
+    QVERIFY(lines[3].contains(QStringLiteral("SubTrans")));
+    QVERIFY(lines[4].contains(QStringLiteral("---------- Программа Векса закрыта ----------")));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("DATA/errors.log"))), CodePage::toCp1251(QStringLiteral("Авария 1\r\nАвария 2\r\n")));
+    // The debug log was emptied at start, then got this run's level-1 events.
+    QVERIFY(!readFile(dir.filePath(QStringLiteral("DATA/zelvar.log"))).contains("old debug log"));
+    QVERIFY(readFile(dir.filePath(QStringLiteral("DATA/zelvar.log"))).contains("1, 07.03.2026 10:00:00, -1: -1: "));
+}
+
+void StationTest::iniFileErrorStopsTheStart()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("zelvar.ini")), "[Options]\r\nTermMaxLineCount=many\r\n");
+    Station station{ProgramDir(dir.path())};
+    station.createDataModule();
+    QCOMPARE(station.initialize(), Station::StartResult::IniFileError);
+}
+
+void StationTest::missingLanguageFileIsTold()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("zelvar.ini")), "[Options]\r\nLocalization=English.lng\r\n");
+    Station station{ProgramDir(dir.path())};
+    station.createDataModule();
+    QCOMPARE(station.initialize(), Station::StartResult::Ok);
+    QVERIFY(station.languageMissing());
+    // The result-code file is missing too: one event names it in quotes.
+    bool found = false;
+    for (int i = 0; i < station.events().count(); ++i)
+        found = found || station.events().at(i).message == QStringLiteral("Не найден файл \"result.csv\"");
+    QVERIFY(found);
+}
+
+void StationTest::commandHistoryKeepsTheLast50()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("termcmd.log"));
+    QByteArray all;
+    for (int i = 1; i <= 60; ++i)
+        all += "cmd" + QByteArray::number(i) + "\r\n";
+    writeFile(path, all);
+    Station::trimCommandHistory(path);
+    const QList<QByteArray> lines = readFile(path).split('\n');
+    QCOMPARE(lines.size(), 51); // 50 lines and the empty tail after the last line end
+    QCOMPARE(lines.first(), QByteArray("cmd11\r"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("~termcmd.log"))));
+    const QByteArray shortHistory = "a\r\nb\r\n";
+    writeFile(path, shortHistory);
+    Station::trimCommandHistory(path);
+    QCOMPARE(readFile(path), shortHistory);
+}
+
+QTEST_GUILESS_MAIN(StationTest)
+#include "StationTest.moc"
