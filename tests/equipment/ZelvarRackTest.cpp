@@ -1,3 +1,6 @@
+#include "platform/IniFile.h"
+#include "platform/ProgramDir.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -59,6 +62,29 @@ private Q_SLOTS:
         QCOMPARE(p.readAllStandardError(), err);
         QCOMPARE(p.readAllStandardOutput(), out);
         QCOMPARE(p.exitCode(), status);
+    }
+
+    void demoStationRackFiles()
+    {
+        // Every rack file the demo station's servers file names reads without error.
+        const ProgramDir demo(QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZELVAR_SOURCE_DIR")) + QStringLiteral("/demo"));
+        const IniFile zelvarIni = IniFile::load(demo.file(QStringLiteral("zelvar.ini")));
+        const IniFile servers = IniFile::load(demo.file(zelvarIni.readString(QStringLiteral("Options"), QStringLiteral("ServersIniFile"), QStringLiteral("servers.ini"))));
+        QStringList files;
+        for (const QString &section : servers.sections()) {
+            const QString name = servers.readString(section, QStringLiteral("StativFile"));
+            if (!name.isEmpty())
+                files << demo.file(name);
+        }
+        if (files.isEmpty())
+            QSKIP("the demo station names no rack file");
+        for (const QString &file : files) {
+            QProcess p;
+            p.start(QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZELVAR_BIN_DIR")) + QStringLiteral("/zelvar-rack"), {file});
+            QVERIFY(p.waitForFinished(60000));
+            QVERIFY2(p.exitCode() == 0, qPrintable(file + QLatin1String(": ") + QString::fromUtf8(p.readAllStandardError())));
+            QVERIFY(p.readAllStandardOutput().startsWith("count="));
+        }
     }
 
     void wrongArguments()
