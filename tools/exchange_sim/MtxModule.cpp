@@ -1,0 +1,73 @@
+#include "MtxModule.h"
+
+#include "SimPacket.h"
+#include "platform/Bytes.h"
+
+namespace sim {
+
+MtxModule::MtxModule(const ModuleDescription &description) : SimModule(description) {}
+
+QList<QByteArray> MtxModule::handleFrame(QByteArrayView frame)
+{
+    const auto body = mtxBody(frame);
+    if (!body)
+        return {};
+    const auto reply = answerRequest(*body);
+    if (!reply)
+        return {};
+    return {mtxFrame(*reply)};
+}
+
+QByteArray MtxModule::peek(int bank, quint32 address, int count) const
+{
+    return memory_.read(bank, qsizetype(address) * 2, count);
+}
+
+bool MtxModule::poke(int bank, quint32 address, QByteArrayView bytes)
+{
+    return memory_.write(bank, qsizetype(address) * 2, bytes);
+}
+
+std::optional<QByteArray> MtxModule::answerRequest(QByteArrayView body)
+{
+    if (body.size() < 3 || quint8(body[0]) != 0xB0)
+        return std::nullopt;
+    const quint8 group = quint8(body[1]);
+    const quint8 operation = quint8(body[2]);
+    if (group == 0x22 && operation == 0x03 && body.size() >= 7)
+        return answerMemoryRead(body);
+    if (group == 0x22 && operation == 0x05 && body.size() >= 8) {
+        // Line swap: acknowledged as done (status bytes 01 00 after the two line numbers).
+        QByteArray reply = body.first(8).toByteArray();
+        reply.append('\x01').append('\0');
+        return reply;
+    }
+    if (operation & 0x80)
+        return body.toByteArray(); // write commands are confirmed by their echo
+    return answerWithZeros(body);
+}
+
+QByteArray MtxModule::answerMemoryRead(QByteArrayView body) const
+{
+    ByteReader r(body);
+    r.skip(3);
+    const quint8 bank = r.u8();
+    const quint16 address = r.le16();
+    const quint8 count = r.u8();
+    ByteWriter w;
+    w.bytes(body.first(7)).u8(0);
+    const int room = kMaxCommandData - 2 - int(w.size());
+    w.bytes(peek(bank, address, qMin<int>(count, room)));
+    return w.take();
+}
+
+QByteArray MtxModule::answerWithZeros(QByteArrayView body)
+{
+    QByteArray reply = body.first(qMin<qsizetype>(body.size(), kMaxCommandData - 2 - 32)).toByteArray();
+    if (reply.size() < 8)
+        reply.resize(8, '\0');
+    reply.append(QByteArray(32, '\0'));
+    return reply;
+}
+
+} // namespace sim

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SimModule.h"
+
+namespace sim {
+
+// A generic MTX module: frames DDh, length, body; it answers memory reads (B0 22 03) from its
+// memory image and echoes write commands (operation bit 7 set). The family readers' modules derive
+// from it and answer the requests whose layouts they know (`answerRequest`).
+class MtxModule : public SimModule {
+public:
+    explicit MtxModule(const ModuleDescription &description);
+
+    Family family() const override { return Family::Mtx; }
+    QList<QByteArray> handleFrame(QByteArrayView frame) override;
+    // Word address a is byte offset 2a of the bank.
+    QByteArray peek(int bank, quint32 address, int count) const override;
+    bool poke(int bank, quint32 address, QByteArrayView bytes) override;
+
+    // The reply body to one request body; nothing when the module does not answer it. Also used
+    // for requests that reach the module through a relaying module.
+    virtual std::optional<QByteArray> answerRequest(QByteArrayView body);
+
+protected:
+    // Memory read B0 22 03 bank addrLo addrHi count: the reply repeats the request's seven bytes,
+    // then a zero byte, then count bytes of memory from the word address on (as many as a command
+    // packet holds).
+    QByteArray answerMemoryRead(QByteArrayView body) const;
+    // A request this model has no layout for: its bytes (at least 8) followed by 32 zero bytes.
+    static QByteArray answerWithZeros(QByteArrayView body);
+};
+
+} // namespace sim
