@@ -6,6 +6,7 @@
 #include "access/AccessStrings.h"
 #include "access/PasswordFile.h"
 #include "access/UserAccess.h"
+#include "equipment/RackFileStrings.h"
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
@@ -28,6 +29,7 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     ModuleRegistry::registerStrings();
     StringRegistry::instance().registerKeys(accessText::kAll, std::size(accessText::kAll));
     StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
+    StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
     // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
