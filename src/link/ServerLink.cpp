@@ -10,9 +10,12 @@
 #include "TransparentRelay.h"
 #include "app/Settings.h"
 #include "app/ModuleRegistry.h"
+#include "equipment/RackFile.h"
+#include "equipment/TStativ.h"
 #include "events/EventLog.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "xml/XmlError.h"
 
 #include <QFileInfo>
 #include <QHostInfo>
@@ -88,6 +91,7 @@ ServerLink::LoadResult ServerLink::load()
             if (QFileInfo::exists(rack))
                 s.rackFile = rack;
         }
+        loadRack(index);
         s.srvTimer = new QTimer(this);
         s.srvTimer->setInterval(c.timeout);
         connect(s.srvTimer, &QTimer::timeout, this, [this, index] { SrvTimerTimer(index); });
@@ -185,6 +189,22 @@ void ServerLink::addTrafficLine(const QString &line)
 }
 
 QString ServerLink::LocalIPS() { return localAddresses().join(u'/'); }
+
+void ServerLink::loadRack(int index)
+{
+    TSrvRecord &s = srv(index);
+    s.rack.reset();
+    if (s.rackFile.isEmpty() || !QFileInfo::exists(s.rackFile))
+        return;
+    auto rack = std::make_shared<TStativ>();
+    rack->serverIndex = index;
+    try {
+        RackFile::LoadRackFile(*rack, s.rackFile);
+    } catch (const XmlError &e) {
+        event(index, 1, 3, S(linkstr::kRackFileError).arg(QFileInfo(s.rackFile).fileName(), e.message()));
+    }
+    s.rack = std::move(rack);
+}
 
 // --- sockets --------------------------------------------------------------------------------------
 
@@ -387,7 +407,11 @@ void ServerLink::Disconnect(int index, const QString &reason, bool sendEndOfConn
     setState(index, SrvState::NoLink);
     stopTimers(s);
     event(index, 1, eventType, S(linkstr::kConnectionClosed) + quotedName(index) + S(linkstr::kClosedColon) + reason);
-    Q_EMIT rackReloadRequested(index);
+    // The rack is read anew (the file may have changed meanwhile) and shown again.
+    if (s.rack) {
+        loadRack(index);
+        Q_EMIT rackReloaded(index);
+    }
 }
 
 void ServerLink::DisconnectFromServers()

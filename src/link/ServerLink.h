@@ -18,6 +18,7 @@ class DialUp;
 class EventLog;
 class ModuleRegistry;
 class TransparentRelay;
+class TStativ;
 struct Settings;
 
 // The connections to the exchange's control servers: the servers table read from the servers file,
@@ -60,6 +61,8 @@ public:
 
     int serverCount() const { return int(servers_.size()); }
     const TSrvRecord &server(int index) const { return servers_[size_t(index)]; }
+    // The rack description of a server (read from its "StativFile"), or null.
+    const TStativ *rack(int index) const { return servers_[size_t(index)].rack.get(); }
     int connectedCount() const;
     // "Серверов на связи: N из M " for the status bar.
     QString serversOnlineText() const;
@@ -143,8 +146,9 @@ Q_SIGNALS:
     // The answer frame of a module (the reply buffer: its byte 0 is the frame's length byte) for
     // the decoder of the module's family.
     void moduleReplyReceived(int moduleIndex, ServerLink::ReplyDecoder decoder, const QByteArray &reply);
-    // A server was disconnected: its rack description is read anew and shown.
-    void rackReloadRequested(int index);
+    // A server that has a rack description was disconnected and its rack file read anew: the rack
+    // grid shows rack(index) (null when the file is gone).
+    void rackReloaded(int index);
 
 private:
     enum class SocketKind { System, Command };
@@ -186,6 +190,9 @@ private:
     void markModulesUnknown(int index);
     void dropGarbage(int index, const char *socketName, qsizetype size);
     QString stampedLine(const QString &text) const;
+    // Reads the server's rack file into a new description; a faulty file keeps what was read
+    // before the fault and is reported.
+    void loadRack(int index);
 
     EventLog &events_;
     const Settings &settings_;

@@ -3,10 +3,12 @@
 #include <QHostAddress>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <vector>
 
 class QTimer;
 class QUdpSocket;
+class TStativ;
 
 // What the server timer of a server waits for.
 enum class WaitKind : quint8 { wstNone = 0, wstSysEcho = 1, wstCmdEcho = 2, wstRoutineCmdEcho = 3, wstConfig = 4 };
@@ -45,7 +47,8 @@ struct TSrvRecord {
     QTimer *activityTimer = nullptr; // interval "ActivityTimeout"
     bool dialEnabled = false;
     QString dialName;
-    QString rackFile;               // "StativFile", when the file exists
+    QString rackFile;               // "StativFile" (in the station directory), when the file exists
+    std::shared_ptr<TStativ> rack;  // the rack description read from it, or none
 
     // The connection in progress.
     QHostAddress hostAddress;       // host, resolved

@@ -6,6 +6,7 @@
 #include "link/DialUp.h"
 #include "link/TSrvRecord.h"
 #include "link/TrafficLog.h"
+#include "equipment/TStativ.h"
 #include "platform/Clock.h"
 
 #include <QFileInfo>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void statusReportsIntoTheRegistry();
     void allControlMachinesOffAlert();
     void moduleFramesToTheirDecoder();
+    void rackReadAtStartAndAfterDisconnect();
 
 private:
     // Connects server 0 of the fixture to srv and waits for state 6.
@@ -878,6 +880,42 @@ void ServerLinkTest::moduleFramesToTheirDecoder()
     }
     // Module frames are no terminal text.
     QCOMPARE(link.errorList().lines().size(), 0);
+}
+
+void ServerLinkTest::rackReadAtStartAndAfterDisconnect()
+{
+    ScriptedServer srv;
+    fx->writeFile(QStringLiteral("rack-a.xml"), QStringLiteral("<stativ count='2' rowCount='3'><block row='1' col='2' type='1' numbL='3'/></stativ>"));
+    fx->writeFile(QStringLiteral("rack-b.xml"), QStringLiteral("<stativ count='1'><block row='0' col='0' type='1'/>"
+                                                                     "<block type='9'><charge num='1' type='2' facil='zz'/></block></stativ>"));
+    fx->writeServers(LinkFixture::section(QStringLiteral("A"), srv.sysPort(), QStringLiteral("StativFile=rack-a.xml"))
+                     + LinkFixture::section(QStringLiteral("B"), srv.sysPort(), QStringLiteral("StativFile=rack-b.xml"))
+                     + LinkFixture::section(QStringLiteral("C"), srv.sysPort(), QStringLiteral("StativFile=missing.xml")));
+    ServerLink &link = fx->make();
+    QSignalSpy reloaded(&link, &ServerLink::rackReloaded);
+    link.load();
+    QVERIFY(link.rack(0));
+    QCOMPARE(int(link.rack(0)->rowCount), 3);
+    QCOMPARE(link.rack(0)->blocks.size(), size_t(1));
+    QCOMPARE(link.rack(0)->serverIndex, 0);
+    // A faulty file: what was read before the fault stays, and the fault is recorded.
+    QVERIFY(link.rack(1));
+    QCOMPARE(link.rack(1)->blocks.size(), size_t(1));
+    bool reported = false;
+    for (const auto &e : fx->recorded)
+        reported |= e.server == 1 && e.level == 1 && e.type == 3 && e.text.startsWith(QStringLiteral("Ошибка в файле стативов \"rack-b.xml\": "));
+    QVERIFY(reported);
+    QVERIFY(!link.rack(2));
+
+    // A disconnect reads the rack anew.
+    link.ConnectToServer(0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(link.server(0).state), 6, kWait);
+    fx->writeFile(QStringLiteral("rack-a.xml"), QStringLiteral("<stativ count='4' rowCount='5'/>"));
+    link.Disconnect(0, QStringLiteral("test"), true, 1);
+    QCOMPARE(reloaded.size(), 1);
+    QCOMPARE(reloaded.at(0).at(0).toInt(), 0);
+    QCOMPARE(int(link.rack(0)->rowCount), 5);
+    QVERIFY(link.rack(0)->blocks.empty());
 }
 
 QTEST_GUILESS_MAIN(ServerLinkTest)
