@@ -110,9 +110,15 @@ void ModuleRequestsTest::retriesThenGiveUp()
     QCOMPARE(abort.at(0).at(2).toInt(), 2);
     QCOMPARE(fx->count(QStringLiteral("Таймер ожидания REPLY сработал")), retryCnt);
     QVERIFY(fx->has(2, 2, QStringLiteral("Подтверждение передачи не получено, кол-во переповторов исчерпано")));
-    for (const auto &e : fx->recorded)
-        if (e.text.startsWith(QLatin1String("Подтверждение")) || e.text.startsWith(QLatin1String("Таймер")))
+    int moduleEvents = 0;
+    for (const auto &e : fx->recorded) {
+        if (e.text.startsWith(QStringLiteral("Подтверждение")) || e.text.startsWith(QStringLiteral("Таймер"))) {
             QCOMPARE(e.module, 3);
+            QCOMPARE(e.server, 0);
+            ++moduleEvents;
+        }
+    }
+    QCOMPARE(moduleEvents, retryCnt + 1);
     QVERIFY(!fx->registry->module(m).replyTimer->isActive());
 }
 
