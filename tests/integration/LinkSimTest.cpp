@@ -156,7 +156,8 @@ bool LinkSimTest::has(int level, int type, const QString &text) const
 void LinkSimTest::handshakeWithEveryEventAndTrafficLog()
 {
     SimProcess::StationOptions options;
-    options.activityTimeoutMs = 600000;   // no routine echo in the middle of the capture
+    options.timeoutMs = 10000;            // no repetition in the middle of the sequence, however loaded
+    options.activityTimeoutMs = 600000;   // and no routine echo
     startStation(options);
     QSignalSpy traffic(&link(), &ServerLink::trafficLogLine);
     link().setShowPackets(true);

@@ -63,7 +63,7 @@ struct LinkFixture {
     static QString section(const QString &name, quint16 sysPort, const QString &extra = {})
     {
         return QStringLiteral("[%1]\r\nhost=127.0.0.1\r\nSysSocketPort=%2\r\nTermId=7\r\npwd=secret\r\n"
-                              "Timeout=3000\r\nActivityTimeout=60000\r\n%3\r\n")
+                              "Timeout=10000\r\nActivityTimeout=600000\r\n%3\r\n")
             .arg(name).arg(sysPort).arg(extra);
     }
 
