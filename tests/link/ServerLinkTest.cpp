@@ -57,6 +57,7 @@ private Q_SLOTS:
     void allControlMachinesOffAlert();
     void moduleFramesToTheirDecoder();
     void rackReadAtStartAndAfterDisconnect();
+    void hostByNameAndFailedSystemConnect();
 
 private:
     // Connects server 0 of the fixture to srv and waits for state 6.
@@ -916,6 +917,34 @@ void ServerLinkTest::rackReadAtStartAndAfterDisconnect()
     QCOMPARE(reloaded.at(0).at(0).toInt(), 0);
     QCOMPARE(int(link.rack(0)->rowCount), 5);
     QVERIFY(link.rack(0)->blocks.empty());
+}
+
+void ServerLinkTest::hostByNameAndFailedSystemConnect()
+{
+    ScriptedServer srv;
+    QString servers = LinkFixture::section(QStringLiteral("ByName"), srv.sysPort());
+    servers.replace(QStringLiteral("host=127.0.0.1"), QStringLiteral("host=localhost"));
+    servers += LinkFixture::section(QStringLiteral("NoPort"), 0).replace(QStringLiteral("SysSocketPort=0"), QStringLiteral("SysSocketPort=port"));
+    fx->writeServers(servers);
+    ServerLink &link = fx->make();
+    link.load();
+    link.ConnectToServer(0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(link.server(0).state), 6, kWait);
+
+    link.ConnectToServer(1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(link.server(1).state), 7, kWait);
+    const QList<LinkFixture::Event> events = fx->forServer(1);
+    QVERIFY(events.size() >= 2);
+    QCOMPARE(events.last().text, QStringLiteral("Соединение с сервером \"NoPort\" закрыто: "));
+    QCOMPARE(events.last().level, 1);
+    QCOMPARE(events.last().type, 3);
+    const LinkFixture::Event &error = events.at(events.size() - 2);
+    QVERIFY(error.text.startsWith(QStringLiteral("Error: ")));
+    QVERIFY(error.text.contains(QStringLiteral(", Descr: ")));
+    QCOMPARE(error.type, 3);
+    QVERIFY(!link.server(1).sysSocket && !link.server(1).cmdSocket);
+    // Both are on the reconnection list, the failed one included.
+    QCOMPARE(link.reconnectionList(), (QList<int>{0, 1}));
 }
 
 QTEST_GUILESS_MAIN(ServerLinkTest)
