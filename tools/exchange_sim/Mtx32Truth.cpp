@@ -366,17 +366,19 @@ bool Mtx32Truth::loadLines(const QJsonValue &value, QString *error)
         }
         const auto step = o.contains(QLatin1String("numberStep")) ? jsonInteger(o.value(QLatin1String("numberStep")))
                                                                    : std::optional<qint64>(1);
-        if (!step || *step < 0) {
-            *error = where + QStringLiteral(": \"numberStep\" must be a number from 0");
+        const auto lineStep = o.contains(QLatin1String("step")) ? jsonInteger(o.value(QLatin1String("step")))
+                                                                 : std::optional<qint64>(1);
+        if (!step || *step < 0 || !lineStep || *lineStep < 1) {
+            *error = where + QStringLiteral(": \"numberStep\" must be a number from 0, \"step\" one from 1");
             return false;
         }
-        for (qint64 n = *from; n <= *to; ++n) {
-            const int i = int(n - *from);
+        for (qint64 n = *from; n <= *to; n += *lineStep) {
+            const int i = int((n - *from) / *lineStep);
             QStringList assignments;
             for (auto it = o.begin(); it != o.end(); ++it) {
                 const QString key = it.key();
                 if (key == QLatin1String("line") || key == QLatin1String("from") || key == QLatin1String("to")
-                    || key == QLatin1String("numberStep") || key == QLatin1String("comment"))
+                    || key == QLatin1String("step") || key == QLatin1String("numberStep") || key == QLatin1String("comment"))
                     continue;
                 auto text = valueText(pick(it.value(), i));
                 if (!text) {
