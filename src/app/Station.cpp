@@ -1,33 +1,43 @@
 #include "Station.h"
 
 #include "AppStrings.h"
+#include "ModuleRegistry.h"
 #include "access/AccessRights.h"
 #include "access/AccessStrings.h"
 #include "access/PasswordFile.h"
 #include "access/UserAccess.h"
+#include "equipment/RackFileStrings.h"
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
+#include "platform/TonePlayer.h"
 
 #include <QFile>
 #include <cstdio>
 #include <QFileInfo>
 
-Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_(dir)
+Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_(dir), tones_(std::make_unique<TonePlayer>())
 {
     StringRegistry::instance().registerKeys(app::kAll, std::size(app::kAll));
     StringRegistry::instance().registerKeys(events::kAll, std::size(events::kAll));
+    ModuleRegistry::registerStrings();
     StringRegistry::instance().registerKeys(accessText::kAll, std::size(accessText::kAll));
     StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
+    StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
     // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
 }
 
-Station::~Station() = default;
+Station::~Station()
+{
+    // The event log outlives the registry that resolves its module events.
+    if (events_)
+        events_->setModuleResolver({});
+}
 
 void Station::createDataModule()
 {
@@ -76,6 +86,16 @@ Station::StartResult Station::initialize()
     const QString resultCodes = dir_.file(settings_.diagResultsCode);
     if (!QFileInfo::exists(resultCodes))
         events_->AddEvent(1, 2, -1, -1, S(app::kFileNotFound) + QLatin1String(" \"") + settings_.diagResultsCode + u'"');
+
+    // The empty list of modules and subscriber records; module events name their module through it.
+    modules_ = std::make_unique<ModuleRegistry>(dir_, settings_, *events_, tones_.get());
+    events_->setModuleResolver([this](int index, int *server, int *module) {
+        if (!modules_ || !modules_->isValidIndex(index))
+            return false;
+        *server = modules_->GetModuleServerNr(index);
+        *module = modules_->GetModuleSubModuleNr(index);
+        return true;
+    });
     return StartResult::Ok;
 }
 
@@ -115,10 +135,17 @@ void Station::close()
     closed_ = true;
     Q_EMIT closingStarted();
     // Every step runs even when an earlier one fails: a close must always complete.
+    // The servers are disconnected above; then the module data read in this run is saved.
+    if (modules_ && settings_.saveLastReadedModules == 1)
+        modules_->saveModuleData();
     if (error_list_)
         appendErrorsLog(error_list_());
     events_->AddEvent(1, 0, -1, -1, S(app::kProgramClosed));
+    if (modules_)
+        modules_->stopTimers();
     closing_ = true;
+    if (modules_)
+        modules_->setClosing(true);
 }
 
 void Station::destroy()

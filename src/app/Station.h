@@ -11,7 +11,9 @@
 
 class AccessRights;
 class EventLog;
+class ModuleRegistry;
 class OperatorLog;
+class TonePlayer;
 class UserAccess;
 
 // The composition root: creates the core objects of the workstation in start-up order, connects
@@ -27,11 +29,12 @@ public:
     void createDataModule();
 
     enum class StartResult { Ok, IniFileError };
-    // Directories and names, zelvar.ini, the language of the registry, the start line and every
-    // setting, in the order of start-up.
+    // Directories and names, zelvar.ini, the language of the registry, the start line, every
+    // setting and the empty module registry, in the order of start-up.
     StartResult initialize();
 
-    // The close sequence (servers, saved data, error list, stop line, timers), then the closing mark.
+    // The close sequence (servers, saved module data, error list, stop line, module timers), then
+    // the closing mark.
     void close();
     // What follows the main window's destruction: directory store, termcmd.log trimmed.
     void destroy();
@@ -40,6 +43,11 @@ public:
     const Settings &settings() const { return settings_; }
     EventLog &events() { return *events_; }
     OperatorLog &opLog() { return *op_log_; }
+    // The module registry with the subscriber records; exists once initialize() has succeeded.
+    ModuleRegistry &modules() { return *modules_; }
+    bool hasModules() const { return bool(modules_); }
+    // The alarm beeper.
+    TonePlayer &tones() { return *tones_; }
     // The current user, the right flags and the forced-connection flag; the login check and the
     // password change against zelvar.psw of the station directory.
     AccessRights &rights() { return *rights_; }
@@ -72,6 +80,8 @@ private:
     bool language_missing_ = false;
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<OperatorLog> op_log_;
+    std::unique_ptr<TonePlayer> tones_;
+    std::unique_ptr<ModuleRegistry> modules_;
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
     QString op_log_path_, diag_path_, diag_res_path_;

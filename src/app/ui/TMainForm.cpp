@@ -1,7 +1,10 @@
 #include "TMainForm.h"
 
+#include "access/AccessRights.h"
 #include "access/ui/AccessUi.h"
 #include "app/AppStrings.h"
+#include "app/ModuleRegistry.h"
+#include "app/ui/ModuleSelectors.h"
 #include "app/Station.h"
 #include "events/EventLog.h"
 #include "events/ui/EventLogPage.h"
@@ -112,6 +115,14 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QStringLiteral("TabSheet9"))), s.isdn == 1);
     Debug1_->setEnabled(s.debug != 0);
     PageControl1_->setCurrentWidget(tabSheet(QStringLiteral("TabSheet7")));
+
+    if (station_.hasModules()) {
+        connect(&station_.modules(), &ModuleRegistry::statusLineChanged, this,
+                [this](const QString &text) { setStatusPanel(PanelReadWrite, text); });
+        module_selectors_ = new ModuleSelectors(*this, station_.modules(), s,
+                                                [this](const QString &tab) { setTabShown(tab, true); }, this);
+        module_selectors_->setTraceRight([this] { return station_.rights().has(AccessRights::Right::Trace); });
+    }
 
     connect(&station_.events(), &EventLog::fileWriteFailed, this, [this](const QString &path, const QString &reason) {
         const QString text = S(app::kLogFileFailed).arg(path, reason);

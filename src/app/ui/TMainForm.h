@@ -9,6 +9,7 @@ class QMenu;
 class QTabWidget;
 class QAction;
 class EventLogPage;
+class ModuleSelectors;
 class TfrmOpLog;
 class AccessUi;
 
@@ -38,6 +39,8 @@ public:
     QString statusPanel(int panel) const;
     EventLogPage *eventLogPage() const { return event_page_; }
     TfrmOpLog *frmOpLog() const { return frmOpLog_; }
+    // The module selectors of the tabs, refilled when the registry asks.
+    ModuleSelectors *moduleSelectors() const { return module_selectors_; }
     AccessUi *access() const { return access_; }
     // A command of the main menu (any depth) by its objectName; null when there is none.
     QAction *menuCommand(const QString &objectName) const;
@@ -84,6 +87,7 @@ private:
     QLabel *panels_[4] = {};
     EventLogPage *event_page_ = nullptr;
     TfrmOpLog *frmOpLog_ = nullptr;
+    ModuleSelectors *module_selectors_ = nullptr;
     AccessUi *access_ = nullptr;
     QList<QWidget *> tabs_;
     bool login_succeeded_ = false;
