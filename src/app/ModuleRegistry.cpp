@@ -283,6 +283,8 @@ void ModuleRegistry::SetModuleState(int index, int mainState, int reserveState)
     m.mainState = quint8(mainState);
     m.reserveState = quint8(reserveState);
     refreshStatusLine();
+    if (mainState != oldMain || reserveState != oldReserve)
+        Q_EMIT machineStatesChanged(index, oldMain, oldReserve);
 
     // Handlers of the signals below run at once (the abort sets the operation state back to 1),
     // so every test reads the module's state as it is at that moment.
@@ -348,6 +350,17 @@ void ModuleRegistry::raiseModuleAlert(int index, const QString &text, int melody
     if (settings_.sounds == 1 && tones_)
         tones_->playPreset(melody);
     Q_EMIT moduleAlertRaised(index, text, melody);
+}
+
+void ModuleRegistry::readAllModules(const QString &reason)
+{
+    for (int i = 0; i < count(); ++i) {
+        const TModulesCollectionItem &m = module(i);
+        if (m.kindCode == 3)
+            continue;
+        const ReadPlan plan = m.family == 1 ? ReadPlan::Lbr8 : m.MTX128 ? ReadPlan::Mtx128 : ReadPlan::Mtx32;
+        Q_EMIT moduleReadRequested(i, plan, reason);
+    }
 }
 
 int ModuleRegistry::findModule(int serverNr, int moduleNr) const
