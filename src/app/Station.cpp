@@ -1,7 +1,10 @@
 #include "Station.h"
 
 #include "AppStrings.h"
+#include "ModulePolling.h"
 #include "ModuleRegistry.h"
+#include "TaskList.h"
+#include "TaskStrings.h"
 #include "access/AccessRights.h"
 #include "access/AccessStrings.h"
 #include "access/PasswordFile.h"
@@ -17,6 +20,7 @@
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
+#include "terminal/Mtk2Encoder.h"
 
 #include <QFile>
 #include <cstdio>
@@ -27,6 +31,7 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     StringRegistry::instance().registerKeys(app::kAll, std::size(app::kAll));
     StringRegistry::instance().registerKeys(events::kAll, std::size(events::kAll));
     ModuleRegistry::registerStrings();
+    StringRegistry::instance().registerKeys(tasks::kAll, std::size(tasks::kAll));
     StringRegistry::instance().registerKeys(accessText::kAll, std::size(accessText::kAll));
     StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
     StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
@@ -99,6 +104,15 @@ Station::StartResult Station::initialize()
         *module = modules_->GetModuleSubModuleNr(index);
         return true;
     });
+    // A machine whose state changes may have restarted: its teleprinter register is forgotten.
+    mtk2_ = std::make_unique<Mtk2Encoder>();
+    connect(modules_.get(), &ModuleRegistry::machineStatesChanged, this, [this](int index, int oldMain, int oldReserve) {
+        const TModulesCollectionItem &m = modules_->module(index);
+        if (m.mainState != oldMain)
+            mtk2_->resetRegister({m.serverNr, m.moduleNr, Mtk2Encoder::kMainSide});
+        if (m.reserveState != oldReserve)
+            mtk2_->resetRegister({m.serverNr, m.moduleNr, Mtk2Encoder::kReserveSide});
+    });
     return StartResult::Ok;
 }
 
@@ -143,6 +157,14 @@ Station::LinkResult Station::createLink()
     connect(rights_.get(), &AccessRights::forcedConnectionChanged, link_.get(), &ServerLink::setForcedConnection);
     // The alarm lines of the run go to DATA/errors.log at close.
     error_list_ = [this] { return link_->errorList().lines(); };
+    // The kits a new module polls come from its server's rack description.
+    modules_->setRackBlocksProvider([this](int serverNr) {
+        const bool known = serverNr >= 0 && serverNr < link_->serverCount();
+        return ModulePolling::rackBlocks(known ? link_->rack(serverNr) : nullptr);
+    });
+    polling_ = std::make_unique<ModulePolling>(*modules_, *link_, *requests_);
+    task_list_ = std::make_unique<TaskList>(dir_, *modules_, *events_, *mtk2_, link_.get());
+    task_list_->start();
     return link_->load() == ServerLink::LoadResult::Ok ? LinkResult::Ok : LinkResult::NoServers;
 }
 
@@ -163,9 +185,17 @@ void Station::close()
     events_->AddEvent(1, 0, -1, -1, S(app::kProgramClosed));
     if (modules_)
         modules_->stopTimers();
+    if (task_list_)
+        task_list_->stop();
     closing_ = true;
     if (modules_)
         modules_->setClosing(true);
+}
+
+void Station::readAllModules()
+{
+    if (modules_)
+        modules_->readAllModules(S(tasks::kReasonUserRead));
 }
 
 void Station::destroy()

@@ -11,10 +11,13 @@
 
 class AccessRights;
 class EventLog;
+class ModulePolling;
 class ModuleRegistry;
 class ModuleRequests;
+class Mtk2Encoder;
 class OperatorLog;
 class ServerLink;
+class TaskList;
 class TonePlayer;
 class UserAccess;
 
@@ -43,6 +46,16 @@ public:
     bool hasLink() const { return bool(link_); }
     // The request exchange of the MTX modules (created with the link).
     ModuleRequests &requests() { return *requests_; }
+    // The task list with its running timer, and the polling of the modules' kits (created with
+    // the link).
+    TaskList &taskList() { return *task_list_; }
+    ModulePolling &polling() { return *polling_; }
+    // The teleprinter encoder of run-mode commands, one register per module machine (exists once
+    // initialize() has succeeded).
+    Mtk2Encoder &mtk2() { return *mtk2_; }
+
+    // "Прочитать все модули": every module is read with the read of its own family.
+    void readAllModules();
 
     // The close sequence (servers, saved module data, error list, stop line, module timers), then
     // the closing mark.
@@ -95,6 +108,9 @@ private:
     std::unique_ptr<ModuleRegistry> modules_;
     std::unique_ptr<ServerLink> link_;
     std::unique_ptr<ModuleRequests> requests_;
+    std::unique_ptr<Mtk2Encoder> mtk2_;
+    std::unique_ptr<ModulePolling> polling_;
+    std::unique_ptr<TaskList> task_list_;
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
     QString op_log_path_, diag_path_, diag_res_path_;
