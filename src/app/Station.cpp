@@ -6,7 +6,9 @@
 #include "access/AccessStrings.h"
 #include "access/PasswordFile.h"
 #include "access/UserAccess.h"
+#include "equipment/EquipmentTree.h"
 #include "equipment/RackFileStrings.h"
+#include "equipment/RackPositions.h"
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
@@ -30,6 +32,7 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     StringRegistry::instance().registerKeys(accessText::kAll, std::size(accessText::kAll));
     StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
     StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
+    EquipmentTree::registerStrings();
     // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
@@ -143,7 +146,17 @@ Station::LinkResult Station::createLink()
     connect(rights_.get(), &AccessRights::forcedConnectionChanged, link_.get(), &ServerLink::setForcedConnection);
     // The alarm lines of the run go to DATA/errors.log at close.
     error_list_ = [this] { return link_->errorList().lines(); };
-    return link_->load() == ServerLink::LoadResult::Ok ? LinkResult::Ok : LinkResult::NoServers;
+    // A module added to the registry polls the LBR boards that its server's racks show for it.
+    modules_->setRackBlocksProvider([this](int serverNr) {
+        return serverNr >= 0 && serverNr < link_->serverCount() ? rackPositionBlocks(link_->rack(serverNr))
+                                                                : std::vector<ModuleRegistry::RackBlock>{};
+    });
+    equipment_ = std::make_unique<EquipmentTree>(*modules_);
+    if (link_->load() != ServerLink::LoadResult::Ok)
+        return LinkResult::NoServers;
+    // The servers' nodes come with the servers read, before any module can be reported.
+    equipment_->attachLink(*link_);
+    return LinkResult::Ok;
 }
 
 void Station::close()

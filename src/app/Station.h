@@ -10,6 +10,7 @@
 #include <memory>
 
 class AccessRights;
+class EquipmentTree;
 class EventLog;
 class ModuleRegistry;
 class ModuleRequests;
@@ -43,6 +44,10 @@ public:
     bool hasLink() const { return bool(link_); }
     // The request exchange of the MTX modules (created with the link).
     ModuleRequests &requests() { return *requests_; }
+    // The equipment tree: a node per server of the link, per module of the registry, and the
+    // branches of the modules read (created with the link).
+    EquipmentTree &equipment() { return *equipment_; }
+    bool hasEquipment() const { return bool(equipment_); }
 
     // The close sequence (servers, saved module data, error list, stop line, module timers), then
     // the closing mark.
@@ -95,6 +100,7 @@ private:
     std::unique_ptr<ModuleRegistry> modules_;
     std::unique_ptr<ServerLink> link_;
     std::unique_ptr<ModuleRequests> requests_;
+    std::unique_ptr<EquipmentTree> equipment_;
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
     QString op_log_path_, diag_path_, diag_res_path_;
