@@ -14,9 +14,14 @@ struct EquipmentFixture : LinkFixture {
     using Node = EquipmentTreeModel::Node;
     std::unique_ptr<EquipmentTree> tree;
 
-    explicit EquipmentFixture(const QString &serverExtra0 = {}, const QString &serverExtra1 = {})
+    // serverExtra0: further keys of the first server's section; demoFiles: files of the demo station
+    // copied into the directory first (rack files).
+    explicit EquipmentFixture(const QString &serverExtra0 = {}, const QStringList &demoFiles = {})
     {
-        writeServers(section(QStringLiteral("АТС-1"), 1, serverExtra0) + section(QStringLiteral("АТС-2"), 2, serverExtra1));
+        const QString demo = qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/demo/");
+        for (const QString &name : demoFiles)
+            QFile::copy(demo + name, programDir.root() + name);
+        writeServers(section(QStringLiteral("АТС-1"), 1, serverExtra0) + section(QStringLiteral("АТС-2"), 2));
         writeModules(QStringLiteral("[0:0]\r\nName=Центр\r\n[0:1]\r\nName=Заречье\r\n[0:4]\r\nName=ЛБР\r\n"
                                     "BaseAddr=1000\r\nHndCount=2\r\nNumValency=5\r\n[1:0]\r\nName=Северная\r\nMTX128=1\r\n"));
         make();

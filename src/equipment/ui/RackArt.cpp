@@ -141,8 +141,13 @@ void labelPlate(QPainter &p, const QRectF &r, const QString &text)
     p.setBrush(QColor(245, 240, 220));
     p.drawRect(r);
     QFont f = p.font();
-    f.setPixelSize(int(qMin(r.height() - 4, 14.0)));
     f.setBold(true);
+    // The largest size up to 14 pixels at which the name fits the plate.
+    for (int px = int(qMin(r.height() - 4, 14.0)); px >= 7; --px) {
+        f.setPixelSize(px);
+        if (QFontMetricsF(f).horizontalAdvance(text) <= r.width() - 4)
+            break;
+    }
     p.setFont(f);
     p.drawText(r, Qt::AlignCenter, text);
 }
@@ -168,8 +173,24 @@ QPixmap front(int index)
         const qreal slotW = BlockPictures::size(BP::JQ).width - 1;
         for (int x : slotXs)
             p.drawRect(QRectF(x + 0.5, 1.5, slotW - 1, slotH - 2));
-        // The label in the widest space left free, or at the bottom right.
-        labelPlate(p, QRectF(w - 70, h - 20, 54, 16), name);
+        // The label in the widest space the boards leave free between the mounting ears; a front
+        // filled with boards has none.
+        qreal gapLeft = 14, gapWidth = 0, from = 14;
+        for (int x : slotXs) {
+            if (x - from > gapWidth) {
+                gapLeft = from;
+                gapWidth = x - from;
+            }
+            from = qMax<qreal>(from, x + BlockPictures::size(BP::JQ).width);
+        }
+        if (w - 14 - from > gapWidth) {
+            gapLeft = from;
+            gapWidth = w - 14 - from;
+        }
+        if (gapWidth >= 36) {
+            const qreal plate = qMin<qreal>(gapWidth - 6, 70);
+            labelPlate(p, QRectF(gapLeft + (gapWidth - plate) / 2, h / 2 - 9, plate, 18), name);
+        }
         return pm;
     }
 

@@ -18,7 +18,7 @@ void TFormStatBlock::ShowImg(const TBlock &block)
     block_.emplace(block);
     front_ = BlockPictures::frontPicture(block.kind);
     if (main_)
-        move(main_->frameGeometry().topLeft() + QPoint(150, 150));
+        move(main_->pos() + QPoint(150, 150));
     setWindowTitle(RackFile::blockKindName(block.kind));
     if (front_ >= 0)
         setFixedSize(bitmaps_[size_t(front_)].size());
