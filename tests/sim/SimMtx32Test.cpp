@@ -83,6 +83,7 @@ private Q_SLOTS:
     void trunksAndBlackList();
     void relayedRequestAnsweredFromTruth();
     void controlChangesTruth();
+    void fullModuleFromARange();
     void badDescriptions_data();
     void badDescriptions();
 
@@ -400,6 +401,31 @@ void SimMtx32Test::controlChangesTruth()
     QCOMPARE(frame("dd05" "b0220300925f02").left(24), QByteArray("dd26" "b0220300925f02" "00" "00f8"));
     QCOMPARE(frame("dd05" "b02203006d5702").left(24), QByteArray("dd26" "b02203006d5702" "00" "805e"));
     QVERIFY(command(QStringLiteral("set-mtx 0 1 bl-code=123")).startsWith(QLatin1String("error")));
+}
+
+void SimMtx32Test::fullModuleFromARange()
+{
+    SimProcess full(QJsonDocument::fromJson(R"({ "servers": [ { "password": "secret", "modules": [
+        { "number": 3, "model": "mtx32", "lines": [
+            { "from": 0, "to": 2047, "number": "2340000", "class": [0, 8] },
+            { "from": 10, "to": 30, "step": 10, "equipped": false } ] } ] } ] })").object());
+    QVERIFY2(full.start(), qPrintable(full.errorString()));
+    ScriptedStation st;
+    QCOMPARE(le16(openSession(st, full.sysPort(0)), 4), quint16(0));
+    auto exchange = [&](const QByteArray &frameHex) {
+        st.sendCmd(commandPacket(16, QByteArray::fromHex(frameHex), 0x0F, 0xC3));
+        return st.receiveCmd().mid(20).toHex();
+    };
+    QCOMPARE(exchange("dd05" "b0220300925f02").mid(20, 4), QByteArray("ff07")); // last line 2047
+    // Line 2047: 2342047, prefix 23420 at position 20, extended class 0.
+    QCOMPARE(exchange("dd04" "b0220100ff07").mid(36, 12), QByteArray("2f" "0a" "0000" "00" "80"));
+    const auto line = full.lineTruth(0, 3, 2047);
+    QCOMPARE(line.value(QStringLiteral("number")), QStringLiteral("2342047"));
+    QCOMPARE(line.value(QStringLiteral("prefix")), QStringLiteral("20"));
+    QCOMPARE(line.value(QStringLiteral("class")), QStringLiteral("8"));
+    QCOMPARE(full.lineTruth(0, 3, 20).value(QStringLiteral("equipped")), QStringLiteral("0"));
+    QCOMPARE(full.lineTruth(0, 3, 21).value(QStringLiteral("equipped")), QStringLiteral("1"));
+    QCOMPARE(SimProcess::fields(full.command(QStringLiteral("mtx-info 0 3"))).value(QStringLiteral("lines")), QStringLiteral("2048"));
 }
 
 void SimMtx32Test::badDescriptions_data()

@@ -98,6 +98,9 @@ public:
     QList<QPair<quint16, QByteArray>> imageAreas() const;
 
 private:
+    // 1/0, true/false, yes/no.
+    static std::optional<bool> parseFlag(const QString &text);
+
     struct Row {
         quint8 in = 0;  // incoming packet number
         quint8 out = 0; // outgoing packet number
