@@ -10,6 +10,9 @@
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
+#include "link/AlertTimer.h"
+#include "link/ModuleRequests.h"
+#include "link/ServerLink.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
@@ -158,6 +161,40 @@ bool Station::appendErrorsLog(const QStringList &lines)
     return false;
 }
 
+Station::LinkResult Station::createLink()
+{
+    link_ = std::make_unique<ServerLink>(*events_, settings_, dir_);
+    link_->setRegistry(modules_.get());
+    requests_ = std::make_unique<ModuleRequests>(*modules_, *link_, *events_);
+    // The alert timer sounds the beeper's melody on every tick.
+    connect(&link_->alert(), &AlertTimer::melodyRequested, tones_.get(), &TonePlayer::playPreset);
+    // Taking a busy server over follows the forced-connection flag of the user's rights.
+    link_->setForcedConnection(rights_->forcedConnection());
+    connect(rights_.get(), &AccessRights::forcedConnectionChanged, link_.get(), &ServerLink::setForcedConnection);
+    // The alarm lines of the run go to DATA/errors.log at close.
+    error_list_ = [this] { return link_->errorList().lines(); };
+
+    // The MTX32 reader sends through the request exchange and takes the answer frames of its
+    // modules; the exchange ends a run whose request found no answer.
+    mtx32_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
+    mtx32_->setSkippedReporter([this](int index) { return requests_->reportSkipped(index); });
+    connect(link_.get(), &ServerLink::moduleReplyReceived, this,
+            [this](int index, ServerLink::ReplyDecoder decoder, const QByteArray &reply) {
+                if (decoder == ServerLink::ReplyDecoder::Mtx32 && mtx32_)
+                    mtx32_->DispatchModuleReply(reply, index);
+            });
+    connect(requests_.get(), &ModuleRequests::exchangeAbortRequested, this,
+            [this](int index, const QString &reason, int eventType) {
+                if (mtx32_ && modules_->module(index).family == 2)
+                    mtx32_->AbortModuleExchange(index, reason, eventType);
+            });
+    connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, this, [this](int index) {
+        if (mtx32_ && modules_->module(index).family == 2)
+            mtx32_->finishSkippedRun(index);
+    });
+    return link_->load() == ServerLink::LoadResult::Ok ? LinkResult::Ok : LinkResult::NoServers;
+}
+
 void Station::close()
 {
     if (closed_)
@@ -165,7 +202,9 @@ void Station::close()
     closed_ = true;
     Q_EMIT closingStarted();
     // Every step runs even when an earlier one fails: a close must always complete.
-    // The servers are disconnected above; then the module data read in this run is saved.
+    if (link_)
+        link_->DisconnectFromServers();
+    // Then the module data read in this run is saved.
     if (modules_ && settings_.saveLastReadedModules == 1)
         modules_->saveModuleData();
     if (error_list_)
