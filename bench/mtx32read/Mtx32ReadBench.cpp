@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 9;
 constexpr int kModule = 1;
 
 const char *kExchange = R"({
@@ -194,12 +194,16 @@ int main(int argc, char **argv)
         replayCpu << replay.cpuMs;
     }
 
+    // The median, and the best round of each side: on a shared machine the best round is the one
+    // least disturbed by other work.
     const double pw = median(programWall), rw = median(replayWall);
-    std::printf("\nMTX32 module of 2,048 lines, %d requests, median of %d rounds\n", replies, kRounds);
-    std::printf("  program: %8.1f ms  %7.0f replies/s  CPU %6.1f us per reply\n", pw, replies / pw * 1000,
-                median(programCpu) * 1000 / replies);
-    std::printf("  replay:  %8.1f ms  %7.0f replies/s  CPU %6.1f us per reply\n", rw, replies / rw * 1000,
-                median(replayCpu) * 1000 / replies);
-    std::printf("  program / replay: %.2f (target at most 1.30)\n", pw / rw);
+    const double pb = *std::min_element(programWall.begin(), programWall.end());
+    const double rb = *std::min_element(replayWall.begin(), replayWall.end());
+    std::printf("\nMTX32 module of 2,048 lines, %d requests, %d rounds\n", replies, kRounds);
+    std::printf("  program: median %8.1f ms (%6.0f replies/s), best %8.1f ms, CPU %5.1f us per reply\n", pw,
+                replies / pw * 1000, pb, median(programCpu) * 1000 / replies);
+    std::printf("  replay:  median %8.1f ms (%6.0f replies/s), best %8.1f ms, CPU %5.1f us per reply\n", rw,
+                replies / rw * 1000, rb, median(replayCpu) * 1000 / replies);
+    std::printf("  program / replay: median %.2f, best %.2f (target at most 1.30)\n", pw / rw, pb / rb);
     return 0;
 }
