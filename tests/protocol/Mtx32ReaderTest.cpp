@@ -127,6 +127,7 @@ private Q_SLOTS:
     void lastLineZeroReadsLineZeroOnly();
     void minLineAboveLastReadsNoSubscriber();
     void wrongSignatureAborts();
+    void memoryReplyStoresThirtyTwoBytes_data();
     void memoryReplyStoresThirtyTwoBytes();
 
     void queueAdvance_data();
@@ -328,19 +329,36 @@ void Mtx32ReaderTest::wrongSignatureAborts()
         QStringLiteral("Не удалось произвести чтение данных: MTX32 ожидается, но MTX128 найден")));
 }
 
+void Mtx32ReaderTest::memoryReplyStoresThirtyTwoBytes_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("data");     // what the module sends after the zero byte
+    QTest::newRow("count 1") << hex("b0 22 03 03 e094 01") << hex("07");
+    QTest::newRow("count 2: the type signature") << hex("b0 22 03 00 6d57 02") << hex("006d");
+    QTest::newRow("count 8: service nibbles") << hex("b0 22 03 00 0460 08") << hex("0102030405060708");
+    QTest::newRow("count 20") << hex("b0 22 03 03 e095 14") << QByteArray(20, '\x21');
+}
+
 void Mtx32ReaderTest::memoryReplyStoresThirtyTwoBytes()
 {
-    ReaderFixture f(QStringLiteral("ISDN=1\r\n"));
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, data);
+    ReaderFixture f;
     const int index = f.modules().AddModule(0, 1, 2);
     TModulesCollectionItem &m = f.modules().module(index);
-    storeMemory(m.memoryImage, 0x94E0, QByteArray(64, '\x55'));
-    f.modules().SetModuleState(index, 0, 0);
-    QCOMPARE(f.sent.first().second, hex("b0 22 03 03 e094 01"));
-    f.sent.clear();
-    // Count 1: the module sends one byte, and 32 are stored all the same.
-    f.reader().DispatchModuleReply(frameReply(hex("b0 22 03 03 e094 01 00 07")), index);
-    const QByteArray stored = m.memoryImage.mid(2 * 0x94E0, 64);
-    QCOMPARE(stored, QByteArray(1, '\x07') + QByteArray(31, '\0') + QByteArray(32, '\x55'));
+    const quint16 address = getLe16(request, 4);
+    storeMemory(m.memoryImage, address, QByteArray(64, '\x55'));
+    m.operationState = 2;
+    m.dataQueue = {request, subscriberRead(0)};
+    m.currentRequest = request;
+    m.awaitingReply = true;
+    f.reader().DispatchModuleReply(frameReply(request + QByteArray(1, '\0') + data), index);
+    // 32 bytes are stored whatever the count: the bytes sent, zeros for the rest; the word after
+    // them keeps its old content.
+    const QByteArray stored = m.memoryImage.mid(2 * address, 64);
+    QCOMPARE(stored, data + QByteArray(32 - data.size(), '\0') + QByteArray(32, '\x55'));
+    QCOMPARE(m.operationState, 2);            // the signature 00h 6Dh does not abort
+    QCOMPARE(m.dataQueue, QList<QByteArray>{subscriberRead(0)});
 }
 
 // ---- The queue advance ------------------------------------------------------------------------
