@@ -135,7 +135,6 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
     sgdSubscrTbl_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sgdSubscrTbl_->verticalHeader()->setDefaultSectionSize(rowHeight);
     header_->setSectionsClickable(true);
-    header_->setStretchLastSection(true);
     header_->setHighlightSections(false);
     const int widths[] = {80, 170, 50, 70, 90, 40, 50, 80};
     for (int c = 0; c < int(std::size(widths)); ++c)
@@ -145,9 +144,9 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
     sgdSubscrServiceData_ = named(new QTableWidget(this), "sgdSubscrServiceData");
     setUpSmallGrid(sgdSubscrServiceData_, rowHeight);
     sgdSubscrServiceData_->installEventFilter(this);
+    sgdSubscrTbl_->viewport()->installEventFilter(this);
     sgdSubscrName_ = named(new QTableWidget(kNameRows, 2, this), "sgdSubscrName");
     setUpSmallGrid(sgdSubscrName_, rowHeight);
-    sgdSubscrName_->setColumnWidth(0, kNameCaptionWidth);
     sgdSubscrName_->setColumnWidth(1, kNameValueWidth);
     sgdSubscrName_->horizontalHeader()->setStretchLastSection(true);
     sgdSubscrName_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -158,16 +157,14 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
     auto *right = new QVBoxLayout;
     right->addWidget(sgdSubscrServiceData_, 1);
     right->addWidget(sgdSubscrName_);
-    auto *rightPanel = new QWidget(this);
-    rightPanel->setObjectName(QStringLiteral("pnlSubscrData"));
-    rightPanel->setLayout(right);
+    pnlSubscrData_ = new QWidget(this);
+    pnlSubscrData_->setObjectName(QStringLiteral("pnlSubscrData"));
+    pnlSubscrData_->setLayout(right);
     right->setContentsMargins(0, 0, 0, 0);
-    rightPanel->setFixedWidth(kServiceCaptionWidth + 2 * kServiceValueWidth
-                              + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
 
     auto *middle = new QHBoxLayout;
     middle->addWidget(sgdSubscrTbl_, 1);
-    middle->addWidget(rightPanel);
+    middle->addWidget(pnlSubscrData_);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(top);
@@ -190,6 +187,10 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
 
     connect(cbxAXModule_, &QComboBox::currentIndexChanged, this, &SubscribersPage::cbxAXModuleChange);
     connect(header_, &QHeaderView::sectionClicked, this, &SubscribersPage::sgdSubscrTblHeaderClick);
+    connect(header_, &QHeaderView::sectionResized, this, [this](int logical) {
+        if (logical != SubscriberTable::ColIndex)
+            fitIndexColumn();
+    });
     connect(sgdSubscrTbl_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { currentRowChanged(current.isValid() ? current.row() : -1); });
     connect(sgdSubscrTbl_, &QAbstractItemView::doubleClicked, this, &SubscribersPage::sgdSubscrTblvvvDblClick);
@@ -331,7 +332,42 @@ void SubscribersPage::fitServiceColumns()
         if (!g->isRowHidden(r))
             height += g->rowHeight(r);
     const bool fits = height <= g->viewport()->height();
-    g->setColumnWidth(0, kServiceCaptionWidth + (fits ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0));
+    g->setColumnWidth(0, serviceCaptionWidth() + (fits ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0));
+}
+
+void SubscribersPage::fitIndexColumn()
+{
+    // The hidden index column takes the width the others leave over, never less than nothing.
+    int used = 0;
+    for (int c = 0; c < SubscriberTable::ColIndex; ++c)
+        used += sgdSubscrTbl_->columnWidth(c);
+    header_->resizeSection(SubscriberTable::ColIndex, qMax(0, sgdSubscrTbl_->viewport()->width() - used));
+}
+
+int SubscribersPage::serviceCaptionWidth() const
+{
+    // 192 pixels, or what the longest caption needs in this font, so that no name is cut.
+    const QFontMetrics fm(sgdSubscrServiceData_->font());
+    int widest = 0;
+    for (const QStringList *names : {&ServiceNames::instance().mtx(), &ServiceNames::instance().lbr8()})
+        for (const QString &n : *names)
+            widest = qMax(widest, fm.horizontalAdvance(u' ' + n));
+    return qMax(kServiceCaptionWidth, widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+}
+
+void SubscribersPage::fitPanels()
+{
+    const QFontMetrics fm(sgdSubscrName_->font());
+    int caption = kNameCaptionWidth;
+    for (const StringKey *k : {&subscribersText::kLastName, &subscribersText::kFirstName, &subscribersText::kMiddleName,
+                               &subscribersText::kAddress, &subscribersText::kComment})
+        caption = qMax(caption, fm.horizontalAdvance(S(*k)) + 12);
+    sgdSubscrName_->setColumnWidth(0, caption);
+    const int frame = 2 * sgdSubscrServiceData_->frameWidth();
+    pnlSubscrData_->setFixedWidth(qMax(serviceCaptionWidth() + 2 * kServiceValueWidth
+                                           + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + frame,
+                                       caption + kNameValueWidth + frame));
+    fitServiceColumns();
 }
 
 void SubscribersPage::fillNameGrid(int position)
@@ -361,6 +397,8 @@ bool SubscribersPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == sgdSubscrServiceData_ && event->type() == QEvent::Resize)
         fitServiceColumns();
+    else if (watched == sgdSubscrTbl_->viewport() && event->type() == QEvent::Resize)
+        fitIndexColumn();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -559,6 +597,7 @@ void SubscribersPage::N_ShadowClick()
 void SubscribersPage::retranslate()
 {
     model_->retranslate();
+    fitPanels();
     const QModelIndex current = sgdSubscrTbl_->currentIndex();
     DrawSubscrServiceData(current.isValid() ? current.row() : -1);
     if (model_->rowCount() > 0 || table_.totalCount() > 0) {

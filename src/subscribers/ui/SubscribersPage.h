@@ -98,6 +98,9 @@ private:
     int filterFromCombo() const;
     void fillServiceGrid(int position);
     void fitServiceColumns();
+    int serviceCaptionWidth() const;
+    void fitPanels();
+    void fitIndexColumn();
     void fillNameGrid(int position);
     bool startReread(int moduleIndex, const QList<quint16> &lines);
     void showBusy(int moduleIndex);
@@ -111,6 +114,7 @@ private:
     SortHeaderView *header_;
     QTableWidget *sgdSubscrServiceData_;
     QTableWidget *sgdSubscrName_;
+    QWidget *pnlSubscrData_;
     QPushButton *btnEditAx_, *btnSearch_, *btnCard_, *HTMLButton5_;
     QMenu *pmSubscr_;
     QAction *N_Diag_, *N_Refresh_, *N_RefreshRange_, *N_Shadow_;
