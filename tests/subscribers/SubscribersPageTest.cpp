@@ -4,6 +4,8 @@
 #include "access/ModalDriver.h"
 #include "app/ui/TMainForm.h"
 #include "platform/Clock.h"
+#include "platform/LanguageFile.h"
+#include "platform/StringRegistry.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/ui/SortHeaderView.h"
 #include "subscribers/ui/SubscriberTableModel.h"
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void dialogFollowsRightsAndClass();
     void nextEditsTheFollowingRow();
     void refreshCommands();
+    void englishTexts();
     void screenshot();
 
 private:
@@ -455,6 +458,24 @@ void SubscribersPageTest::refreshCommands()
     QCOMPARE(int(sent.size()), sends);
     // The selection and the filter stay.
     QCOMPARE(page()->selectedPosition(), other_);
+}
+
+void SubscribersPageTest::englishTexts()
+{
+    // The language file replaces the texts; the tables of names and the page follow at once.
+    const LanguageFile english =
+        LanguageFile::load(qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/lang/English.lng"));
+    QVERIFY(english.exists());
+    english.applyToRegistry();
+    const QString total = form_->statusPanel(0);
+    const QString header = page()->model()->headerData(0, Qt::Horizontal).toString();
+    const QString caption = page()->sgdSubscrServiceData()->item(0, 0)->text();
+    StringRegistry::instance().clearTranslation();
+    QCOMPARE(total, QStringLiteral("Subscribers in all: 6"));
+    QCOMPARE(header, QStringLiteral("DN"));
+    QCOMPARE(caption, QStringLiteral(" Line type"));
+    QCOMPARE(form_->statusPanel(0), QStringLiteral("Всего абонентов: 6"));
+    QCOMPARE(page()->sgdSubscrServiceData()->item(0, 0)->text(), QStringLiteral(" Тип абонентской линии"));
 }
 
 void SubscribersPageTest::screenshot()
