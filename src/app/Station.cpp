@@ -10,6 +10,9 @@
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
+#include "link/AlertTimer.h"
+#include "link/ModuleRequests.h"
+#include "link/ServerLink.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
@@ -134,6 +137,21 @@ bool Station::appendErrorsLog(const QStringList &lines)
     return false;
 }
 
+Station::LinkResult Station::createLink()
+{
+    link_ = std::make_unique<ServerLink>(*events_, settings_, dir_);
+    link_->setRegistry(modules_.get());
+    requests_ = std::make_unique<ModuleRequests>(*modules_, *link_, *events_);
+    // The alert timer sounds the beeper's melody on every tick.
+    connect(&link_->alert(), &AlertTimer::melodyRequested, tones_.get(), &TonePlayer::playPreset);
+    // Taking a busy server over follows the forced-connection flag of the user's rights.
+    link_->setForcedConnection(rights_->forcedConnection());
+    connect(rights_.get(), &AccessRights::forcedConnectionChanged, link_.get(), &ServerLink::setForcedConnection);
+    // The alarm lines of the run go to DATA/errors.log at close.
+    error_list_ = [this] { return link_->errorList().lines(); };
+    return link_->load() == ServerLink::LoadResult::Ok ? LinkResult::Ok : LinkResult::NoServers;
+}
+
 void Station::close()
 {
     if (closed_)
@@ -141,7 +159,9 @@ void Station::close()
     closed_ = true;
     Q_EMIT closingStarted();
     // Every step runs even when an earlier one fails: a close must always complete.
-    // The servers are disconnected above; then the module data read in this run is saved.
+    if (link_)
+        link_->DisconnectFromServers();
+    // Then the module data read in this run is saved.
     if (modules_ && settings_.saveLastReadedModules == 1)
         modules_->saveModuleData();
     if (error_list_)

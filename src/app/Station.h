@@ -13,7 +13,9 @@ class AccessRights;
 class CrossJournal;
 class EventLog;
 class ModuleRegistry;
+class ModuleRequests;
 class OperatorLog;
+class ServerLink;
 class TonePlayer;
 class UserAccess;
 
@@ -33,6 +35,15 @@ public:
     // Directories and names, zelvar.ini, the language of the registry, the start line, every
     // setting and the empty module registry, in the order of start-up.
     StartResult initialize();
+
+    enum class LinkResult { Ok, NoServers };
+    // The server link (after initialize()): reads the servers file and connects the servers so
+    // configured. NoServers: the file has no server; the program cannot go on (link().noServersText()).
+    LinkResult createLink();
+    ServerLink &link() { return *link_; }
+    bool hasLink() const { return bool(link_); }
+    // The request exchange of the MTX modules (created with the link).
+    ModuleRequests &requests() { return *requests_; }
 
     // The close sequence (servers, saved module data, error list, stop line, module timers), then
     // the closing mark.
@@ -85,6 +96,8 @@ private:
     std::unique_ptr<OperatorLog> op_log_;
     std::unique_ptr<TonePlayer> tones_;
     std::unique_ptr<ModuleRegistry> modules_;
+    std::unique_ptr<ServerLink> link_;
+    std::unique_ptr<ModuleRequests> requests_;
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
     std::unique_ptr<CrossJournal> cross_;

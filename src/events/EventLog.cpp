@@ -90,6 +90,7 @@ QByteArray EventLog::debugLogLine(const QDateTime &t, int level, int server, int
 void EventLog::AddEvent(int level, int type, int serverNr, int moduleNr, const QString &message)
 {
     const QDateTime now = Clock::now();
+    Q_EMIT eventAdded(level, type, serverNr, moduleNr, message);
     if (level <= 1) {
         EventRecord r;
         r.dateTime = now;

@@ -55,6 +55,8 @@ public:
     static QByteArray debugLogLine(const QDateTime &t, int level, int server, int module, const QString &message);
 
 Q_SIGNALS:
+    // Every event as it is recorded, whatever its level (before the table and the files).
+    void eventAdded(int level, int type, int serverNr, int moduleNr, const QString &message);
     void rowAboutToBeAppended(int row);
     void rowAppended(int row);
     void headAboutToBeRemoved(int count);

@@ -29,6 +29,11 @@ void ZelvarProcessTest::writeIni(const QTemporaryDir &dir, const QByteArray &opt
     f.write("[Options]\r\nDebugLogLevel=2\r\n" + options);
     QFile r(dir.filePath(QStringLiteral("result.csv")));
     QVERIFY(r.open(QIODevice::WriteOnly));
+    // A station needs a server in its servers file (none would end the start); this one is not
+    // connected at start.
+    QFile s(dir.filePath(QStringLiteral("servers.ini")));
+    QVERIFY(s.open(QIODevice::WriteOnly));
+    s.write("[Server]\r\nhost=127.0.0.1\r\npwd=test\r\n");
 }
 
 QString ZelvarProcessTest::dayLog(const QTemporaryDir &dir)

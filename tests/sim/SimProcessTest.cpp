@@ -105,7 +105,7 @@ void SimProcessTest::badDescription()
     QFETCH(QByteArray, description);
     QFETCH(QString, complaint);
     const auto [code, err] = runOnce(description);
-    QVERIFY2(code == 1 || code == 2, qPrintable(err));
+    QCOMPARE(code, 2);
     QVERIFY2(err.contains(complaint), qPrintable(err));
 }
 

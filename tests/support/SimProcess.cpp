@@ -281,6 +281,19 @@ qint64 SimProcess::counter(int server, const QString &name)
     return ok ? v : -1;
 }
 
+QMap<QString, QString> SimProcess::fields(const QString &answer)
+{
+    QMap<QString, QString> out;
+    if (!answer.startsWith(QLatin1String("ok ")))
+        return out;
+    for (const QString &word : answer.mid(3).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype eq = word.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            out.insert(word.left(eq), word.mid(eq + 1));
+    }
+    return out;
+}
+
 bool SimProcess::writeStation(const QString &directory, const StationOptions &options)
 {
     if (sysPorts_.size() != serverCount()) {

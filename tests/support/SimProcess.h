@@ -68,6 +68,14 @@ public:
     bool commandOk(const QString &line) { return command(line).startsWith(QLatin1String("ok")); }
     // The value of one of a server's counters; -1 when the query failed.
     qint64 counter(int server, const QString &name);
+    // The fields of an answer "ok key=value key=value ..." (the truth queries `line`, `class`,
+    // `mtx-info` of MTX32 modules); empty for an error answer.
+    static QMap<QString, QString> fields(const QString &answer);
+    // The truth of one subscriber line of an MTX32 module as fields (control command `line`).
+    QMap<QString, QString> lineTruth(int server, int module, int line)
+    {
+        return fields(command(QStringLiteral("line %1 %2 %3").arg(server).arg(module).arg(line)));
+    }
 
     // Writes zelvar.ini, servers.ini and modules.ini (Windows-1251, CR LF) into `directory` for the
     // running simulator: host 127.0.0.1, the picked system ports, the passwords, terminal

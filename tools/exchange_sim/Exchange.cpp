@@ -31,14 +31,22 @@ Exchange::Exchange(const ExchangeDescription &description, const QHostAddress &b
 
 Exchange::~Exchange() = default;
 
-bool Exchange::start(QString *error)
+bool Exchange::build(QString *error)
 {
     for (qsizetype i = 0; i < description_.servers.size(); ++i) {
         auto *s = new SimServer(int(i), description_.servers[i], bind_, random_, verbose_, this);
         servers_.append(s);
-        if (!s->start(error))
+        if (!s->buildModules(error))
             return false;
     }
+    return true;
+}
+
+bool Exchange::start(QString *error)
+{
+    for (SimServer *s : std::as_const(servers_))
+        if (!s->start(error))
+            return false;
     return true;
 }
 
@@ -51,7 +59,7 @@ QString Exchange::execute(const QString &line)
     if (verb == QLatin1String("ping"))
         return QStringLiteral("ok");
     if (verb == QLatin1String("help"))
-        return QStringLiteral("ok ") + kCommands.join(QLatin1Char(' '));
+        return QStringLiteral("ok ") + (kCommands + kModuleDataCommands).join(QLatin1Char(' '));
     if (verb == QLatin1String("servers"))
         return QStringLiteral("ok %1").arg(servers_.size());
     if (verb == QLatin1String("quit")) {
@@ -66,7 +74,7 @@ QString Exchange::execute(const QString &line)
         random_.seed(quint32(*n));
         return QStringLiteral("ok");
     }
-    if (!kCommands.contains(verb))
+    if (!kCommands.contains(verb) && !kModuleDataCommands.contains(verb))
         return QStringLiteral("error unknown command ") + verb;
     const auto index = a.words.size() > 1 ? parseNumber(a.words[1]) : std::nullopt;
     if (!index || *index < 0 || *index >= servers_.size())

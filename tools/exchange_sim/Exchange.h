@@ -20,6 +20,10 @@ public:
              QObject *parent = nullptr);
     ~Exchange() override;
 
+    // Makes the servers and their module models: false, with the reason, when the description's
+    // module data cannot be used.
+    bool build(QString *error);
+    // Binds the servers' sockets: false, with the reason, when a port cannot be had.
     bool start(QString *error);
     const QList<SimServer *> &servers() const { return servers_; }
 

@@ -55,6 +55,19 @@ std::optional<quint8> parseKindByte(const QString &text)
     return quint8(*n);
 }
 
+std::optional<qint64> jsonInteger(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (d == double(qint64(d)))
+            return qint64(d);
+        return std::nullopt;
+    }
+    if (value.isString())
+        return parseNumber(value.toString());
+    return std::nullopt;
+}
+
 namespace {
 
 // Reads an integer that the file may give as a JSON number or as a text ("0x1F", "31").
@@ -64,14 +77,7 @@ bool readInt(const QJsonObject &o, const char *key, qint64 min, qint64 max, qint
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined() || v.isNull())
         return true;
-    std::optional<qint64> n;
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (d == double(qint64(d)))
-            n = qint64(d);
-    } else if (v.isString()) {
-        n = parseNumber(v.toString());
-    }
+    const std::optional<qint64> n = jsonInteger(v);
     if (!n || *n < min || *n > max) {
         *error = QStringLiteral("%1: \"%2\" must be a number from %3 to %4")
                      .arg(where, QLatin1String(key)).arg(min).arg(max);

@@ -61,5 +61,7 @@ std::optional<quint8> parseStateByte(const QString &text);
 std::optional<quint8> parseKindByte(const QString &text);
 // A number written in decimal or with the prefix 0x in hexadecimal.
 std::optional<qint64> parseNumber(const QString &text);
+// An integer given as a JSON number or as a text in one of those forms; nothing for anything else.
+std::optional<qint64> jsonInteger(const QJsonValue &value);
 
 } // namespace sim

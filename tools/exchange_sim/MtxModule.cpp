@@ -47,7 +47,7 @@ std::optional<QByteArray> MtxModule::answerRequest(QByteArrayView body)
     return answerWithZeros(body);
 }
 
-QByteArray MtxModule::answerMemoryRead(QByteArrayView body) const
+QByteArray MtxModule::answerMemoryRead(QByteArrayView body, int minimum) const
 {
     ByteReader r(body);
     r.skip(3);
@@ -57,7 +57,7 @@ QByteArray MtxModule::answerMemoryRead(QByteArrayView body) const
     ByteWriter w;
     w.bytes(body.first(7)).u8(0);
     const int room = kMaxCommandData - 2 - int(w.size());
-    w.bytes(peek(bank, address, qMin<int>(count, room)));
+    w.bytes(peek(bank, address, qMin<int>(qMax<int>(count, minimum), room)));
     return w.take();
 }
 

@@ -23,9 +23,9 @@ public:
 
 protected:
     // Memory read B0 22 03 bank addrLo addrHi count: the reply repeats the request's seven bytes,
-    // then a zero byte, then count bytes of memory from the word address on (as many as a command
-    // packet holds).
-    QByteArray answerMemoryRead(QByteArrayView body) const;
+    // then a zero byte, then count bytes (at least `minimum`) of memory from the word address on
+    // (as many as a command packet holds).
+    QByteArray answerMemoryRead(QByteArrayView body, int minimum = 0) const;
     // A request this model has no layout for: its bytes (at least 8) followed by 32 zero bytes.
     static QByteArray answerWithZeros(QByteArrayView body);
 };

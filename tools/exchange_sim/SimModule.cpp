@@ -1,6 +1,7 @@
 #include "SimModule.h"
 
 #include "Lbr8Module.h"
+#include "Mtx32Module.h"
 #include "MtxModule.h"
 
 namespace sim {
@@ -34,16 +35,33 @@ SimModule::SimModule(const ModuleDescription &description)
 
 SimModule::~SimModule() = default;
 
+bool SimModule::configure(QString *)
+{
+    return true;
+}
+
+std::optional<QString> SimModule::control(const QString &, const QStringList &)
+{
+    return std::nullopt;
+}
+
 std::unique_ptr<SimModule> createModule(const ModuleDescription &description, QString *error)
 {
     std::unique_ptr<SimModule> m;
     const QString model = description.model.toLower();
     if (model == QLatin1String("mtx"))
         m = std::make_unique<MtxModule>(description);
+    else if (model == QLatin1String("mtx32"))
+        m = std::make_unique<Mtx32Module>(description);
     else if (model == QLatin1String("lbr8"))
         m = std::make_unique<Lbr8Module>(description);
     if (!m) {
         *error = QStringLiteral("module %1: unknown model \"%2\"").arg(description.number).arg(description.model);
+        return nullptr;
+    }
+    QString why;
+    if (!m->configure(&why)) {
+        *error = QStringLiteral("module %1: %2").arg(description.number).arg(why);
         return nullptr;
     }
     for (const MemoryPatch &p : description.memory) {

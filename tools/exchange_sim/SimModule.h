@@ -42,6 +42,13 @@ public:
     // The memory as the module's own protocol addresses it (MTX: word addresses; LBR8: bytes).
     virtual QByteArray peek(int bank, quint32 address, int count) const = 0;
     virtual bool poke(int bank, quint32 address, QByteArrayView bytes) = 0;
+    // Reads the model's own keys of the description (`description().json`); false with the reason
+    // in *error. Runs once, before the description's memory entries are written.
+    virtual bool configure(QString *error);
+    // Runs a control command about the module's own data: the verb and the words after the
+    // module number. The answer line ("ok ..." or "error ..."), or nothing when the model has no
+    // such command.
+    virtual std::optional<QString> control(const QString &verb, const QStringList &args);
 
     const ModuleDescription &description() const { return description_; }
     int number() const { return description_.number; }

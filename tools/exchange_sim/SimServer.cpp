@@ -29,7 +29,7 @@ SimServer::SimServer(int index, const ServerDescription &description, const QHos
 
 SimServer::~SimServer() = default;
 
-bool SimServer::start(QString *errorText)
+bool SimServer::buildModules(QString *errorText)
 {
     for (const ModuleDescription &d : description_.modules) {
         auto m = createModule(d, errorText);
@@ -39,6 +39,11 @@ bool SimServer::start(QString *errorText)
         }
         modules_[d.number] = std::move(m);
     }
+    return true;
+}
+
+bool SimServer::start(QString *errorText)
+{
     system_ = new QUdpSocket(this);
     // Exclusive: a second simulator on the same port must fail, not share the datagrams.
     if (!system_->bind(bind_, description_.sysPort, QAbstractSocket::DontShareAddress)) {

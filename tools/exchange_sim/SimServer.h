@@ -19,6 +19,13 @@ namespace sim {
 
 class SimModule;
 
+// Control commands that a server hands to the module model they name (Mtx32Module).
+inline const QStringList kModuleDataCommands = {
+    QStringLiteral("line"),     QStringLiteral("set-line"),    QStringLiteral("class"),  QStringLiteral("set-class"),
+    QStringLiteral("mtx-info"), QStringLiteral("set-mtx"),     QStringLiteral("writes"), QStringLiteral("refuse-swap"),
+    QStringLiteral("ikvk"),     QStringLiteral("blacklist"),
+};
+
 // A command line of the control interface split into words; the text of free-text commands is
 // taken from a word's position to the end of the line.
 struct ControlLine {
@@ -44,7 +51,9 @@ public:
               QRandomGenerator &random, bool verbose, QObject *parent = nullptr);
     ~SimServer() override;
 
-    // Builds the modules and binds the system socket; false with the reason in *error.
+    // Builds the module models; false with the reason in *error (a fault of the description).
+    bool buildModules(QString *error);
+    // Binds the system socket; false with the reason in *error.
     bool start(QString *error);
     quint16 sysPort() const;
     int index() const { return index_; }

@@ -169,6 +169,17 @@ QString SimServer::execute(const ControlLine &a)
         sendCommand(p);
         return ok();
     }
+    if (kModuleDataCommands.contains(verb)) {
+        // Commands about a module's own data are the module model's.
+        const auto m = number(a, 2, 0, 63);
+        SimModule *mod = m ? module(int(*m)) : nullptr;
+        if (!mod)
+            return error(QStringLiteral("usage: %1 S M ... (a module of the server)").arg(verb));
+        const auto answer = mod->control(verb, a.words.mid(3));
+        if (!answer)
+            return error(QStringLiteral("module %1 (model %2) has no command %3").arg(mod->number()).arg(mod->description().model, verb));
+        return *answer;
+    }
     return error(QStringLiteral("unknown command ") + verb);
 }
 

@@ -62,6 +62,10 @@ int main(int argc, char **argv)
 
     sim::StopSignals stop(parser.isSet(stdinOption));
     sim::Exchange exchange(*description, bind, parser.isSet(verboseOption));
+    if (!exchange.build(&error)) {
+        std::fprintf(stderr, "zelvar-sim: %s: %s\n", qPrintable(file.fileName()), qPrintable(error));
+        return 2;
+    }
     if (!exchange.start(&error)) {
         std::fprintf(stderr, "zelvar-sim: %s\n", qPrintable(error));
         return 1;

@@ -7,6 +7,8 @@
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "app/ui/TMainForm.h"
+#include "link/ServerLink.h"
+#include "link/ui/LinkUi.h"
 
 #include <QMessageBox>
 #include <exception>
@@ -57,6 +59,15 @@ int runZelvar(int argc, char **argv)
     }
 
     TMainForm mainForm(station);
+    // The link window after the main window: it reads the servers file and connects the servers so
+    // configured. A servers file without any server ends the program.
+    if (station.createLink() == Station::LinkResult::NoServers) {
+        QMessageBox::critical(nullptr, S(app::kError), station.link().noServersText());
+        station.close();
+        station.destroy();
+        return 1;
+    }
+    new LinkUi(mainForm, station);
     QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
         mainForm.showNormal();
         mainForm.raise();

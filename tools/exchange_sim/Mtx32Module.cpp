@@ -1,0 +1,296 @@
+#include "Mtx32Module.h"
+
+#include "platform/Bytes.h"
+
+namespace sim {
+
+namespace {
+
+constexpr quint8 kGroupData = 0x22;
+// Every memory reply carries at least this many bytes: the stations store 32 bytes of each one,
+// whatever the count, and read 15 bytes behind the count of 8 at 6004h.
+constexpr int kMemoryReplyBytes = 32;
+
+QString hexByte(int v) { return QString::number(v, 16).rightJustified(2, QLatin1Char('0')).toUpper(); }
+
+// The first n bytes of a request, zero-padded when it is shorter.
+QByteArray head(QByteArrayView body, int n)
+{
+    QByteArray h = body.first(qMin<qsizetype>(n, body.size())).toByteArray();
+    h.resize(n, '\0');
+    return h;
+}
+
+} // namespace
+
+Mtx32Module::Mtx32Module(const ModuleDescription &description) : MtxModule(description) {}
+
+bool Mtx32Module::configure(QString *error)
+{
+    if (!truth_.load(description().json, error))
+        return false;
+    regenerateImage();
+    return true;
+}
+
+void Mtx32Module::regenerateImage()
+{
+    for (const auto &[address, bytes] : truth_.imageAreas())
+        poke(0, address, bytes);
+    for (const MemoryPatch &p : description().memory)
+        poke(p.bank, p.address, p.bytes);
+}
+
+std::optional<QByteArray> Mtx32Module::answerRequest(QByteArrayView body)
+{
+    if (body.size() < 6 || quint8(body[0]) != 0xB0 || quint8(body[1]) != kGroupData)
+        return MtxModule::answerRequest(body);
+    const quint8 operation = quint8(body[2]);
+    const quint8 operand = quint8(body[3]);
+    const quint16 word = getLe16(body, 4);
+    switch (operation) {
+    case 0x03:
+        if (body.size() < 7)
+            break;
+        return answerMemoryRead(body, kMemoryReplyBytes);
+    case 0x01:
+        return subscriberReply(body, word);
+    case 0x81:
+        countWrite(QStringLiteral("81-") + hexByte(operand));
+        if (word < Mtx32Truth::kLines && truth_.applyLineWrite(word, operand))
+            regenerateImage();
+        return subscriberReply(body, word);
+    case 0x04:
+        return classReply(body, operand, quint8(body[4]));
+    case 0x84: {
+        countWrite(QStringLiteral("84-") + hexByte(operand));
+        const int k = quint8(body[4]);
+        if (operand == 0x03 && k < 8 && body.size() >= 8)
+            truth_.setStandardWord(k, getLe16(body, 6));
+        else if (operand == 0x02 && k < 16 && body.size() >= 10)
+            truth_.setExtendedWords(k, getLe16(body, 6), getLe16(body, 8));
+        regenerateImage();
+        return classReply(body, operand, k);
+    }
+    case 0x05:
+        if (body.size() < 8)
+            break;
+        return swapReply(body);
+    case 0x06: {
+        // B0 22 06 table kLo kHi: the value of circuit k (zero for a circuit that is not there).
+        ByteWriter w;
+        w.bytes(head(body, 6)).u8(truth_.trunkValue(operand, word)).u8(0);
+        return w.take();
+    }
+    case 0x86:
+        countWrite(QStringLiteral("86-") + hexByte(operand));
+        if (body.size() >= 7) {
+            truth_.setTrunkValue(operand, word, quint8(body[6]));
+            regenerateImage();
+        }
+        return head(body, 8);
+    case 0x07:
+    case 0x87:
+        if (body.size() < 7)
+            break;
+        return blackListReply(body);
+    default:
+        break;
+    }
+    return MtxModule::answerRequest(body);
+}
+
+QByteArray Mtx32Module::subscriberReply(QByteArrayView body, int n) const
+{
+    const Mtx32Line l = n < Mtx32Truth::kLines ? truth_.line(n) : Mtx32Line();
+    const bool extended = l.cls >= 8;
+    // Record bytes from offset 7 of the reply buffer (whose byte 0 is the frame's length byte).
+    quint16 state = l.state;
+    if (extended)
+        state = quint16(state | (l.cls - 8) << 3);
+    const quint8 classByte = extended ? 0x80 : quint8(l.cls << 4);
+    ByteWriter w;
+    w.bytes(head(body, 6))
+        .zeros(2)                                   // 07h, 08h
+        .le16(l.services)                           // 09h: service word
+        .zeros(2)                                   // 0Bh
+        .le16(l.key)                                // 0Dh: key-password nibbles
+        .zeros(2)                                   // 0Fh
+        .u8(quint8((l.tens & 0x7F) | (l.prefix & 1) << 7)) // 11h: tens and units, prefix bit 0
+        .u8(quint8(l.prefix >> 1 & 0x0F))           // 12h: prefix bits 1..4
+        .le16(state)                                // 13h: bans, extended class, count, SOVA, type
+        .u8(l.equipped ? 0x00 : 0xFF)               // 15h
+        .u8(l.equipped ? classByte : 0xFF)          // 16h: extended flag or standard class
+        .zeros(3)                                   // 17h
+        .u8(quint8(l.cli << 4))                     // 1Ah: CLI category
+        .zeros(3)                                   // 1Bh
+        .u8(quint8(l.extra << 4))                   // 1Eh
+        .zeros(2);                                  // 1Fh
+    return w.take();
+}
+
+QByteArray Mtx32Module::classReply(QByteArrayView body, int table, int index) const
+{
+    quint16 w1 = 0, w2 = 0;
+    if (table == 0x03 && index < 8) {
+        w1 = truth_.standardWord(index);
+    } else if (table == 0x02 && index < 16) {
+        w1 = truth_.extendedWord(index, 0);
+        w2 = truth_.extendedWord(index, 1);
+    }
+    ByteWriter w;
+    w.bytes(head(body, 6)).zeros(2).le16(w1).le16(w2);
+    return w.take();
+}
+
+QByteArray Mtx32Module::swapReply(QByteArrayView body)
+{
+    // B0 22 05 01 a b: the two lines exchange their directory numbers; the reply repeats the
+    // eight bytes and adds the status word, 1 when done.
+    countWrite(QStringLiteral("05"));
+    const quint16 a = getLe16(body, 4);
+    const quint16 b = getLe16(body, 6);
+    quint16 status = 0x0001;
+    if (swapsToRefuse_ > 0) {
+        --swapsToRefuse_;
+        status = refusalStatus_;
+    } else if (quint8(body[3]) != 0x01 || a >= Mtx32Truth::kLines || b >= Mtx32Truth::kLines) {
+        status = 0x0000;
+    }
+    if (status == 0x0001) {
+        truth_.swapNumbers(a, b);
+        regenerateImage();
+        countWrite(QStringLiteral("05-done"));
+    } else {
+        countWrite(QStringLiteral("05-refused"));
+    }
+    ByteWriter w;
+    w.bytes(head(body, 8)).le16(status);
+    return w.take();
+}
+
+QByteArray Mtx32Module::blackListReply(QByteArrayView body)
+{
+    // B0 22 07|87 op x y z: x = tens and units, y = thousands and hundreds, z = ten-thousands,
+    // one decimal digit per nibble. The reply repeats eight bytes and adds the flags (bit 1 A,
+    // bit 0 B).
+    const quint8 x = quint8(body[4]), y = quint8(body[5]), z = quint8(body[6]);
+    const int number = (x & 0x0F) + (x >> 4) * 10 + (y & 0x0F) * 100 + (y >> 4) * 1000 + (z & 0x0F) * 10000;
+    if (quint8(body[2]) == 0x87) {
+        const quint8 op = quint8(body[3]);
+        countWrite(QStringLiteral("87-") + hexByte(op));
+        if (op <= 3) {
+            const quint8 mask = op & 1 ? 2 : 1; // 03/01: flag A, 02/00: flag B
+            const quint8 flags = truth_.blackListFlags(number);
+            truth_.setBlackListFlags(number, op >= 2 ? flags | mask : flags & ~mask);
+        }
+    }
+    ByteWriter w;
+    w.bytes(head(body, 8)).u8(truth_.blackListFlags(number)).u8(0);
+    return w.take();
+}
+
+// ---- control commands ----------------------------------------------------------------------------
+
+std::optional<QString> Mtx32Module::control(const QString &verb, const QStringList &args)
+{
+    auto fail = [](const QString &reason) { return QStringLiteral("error ") + reason; };
+    auto ok = [](const QString &text) { return text.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok ") + text; };
+    auto number = [&](int i, qint64 min, qint64 max) -> std::optional<qint64> {
+        const auto n = i < args.size() ? parseNumber(args[i]) : std::nullopt;
+        if (!n || *n < min || *n > max)
+            return std::nullopt;
+        return n;
+    };
+
+    if (verb == QLatin1String("line") || verb == QLatin1String("set-line")) {
+        const bool set = verb == QLatin1String("set-line");
+        const auto n = number(0, 0, Mtx32Truth::kLines - 1);
+        if (!n || (set ? args.size() < 2 : args.size() != 1))
+            return fail(set ? QStringLiteral("usage: set-line S M LINE key=value ...") : QStringLiteral("usage: line S M LINE"));
+        if (set) {
+            QString why;
+            if (!truth_.setLine(int(*n), args.mid(1), &why))
+                return fail(why);
+            regenerateImage();
+        }
+        return ok(truth_.lineText(int(*n)));
+    }
+    if (verb == QLatin1String("class") || verb == QLatin1String("set-class")) {
+        const bool set = verb == QLatin1String("set-class");
+        const auto r = number(0, 0, 23);
+        if (!r || (set ? args.size() < 2 : args.size() != 1))
+            return fail(set ? QStringLiteral("usage: set-class S M RECORD key=value ... (0..7 standard, 8..23 extended)")
+                            : QStringLiteral("usage: class S M RECORD (0..7 standard, 8..23 extended)"));
+        if (set) {
+            QString why;
+            if (!truth_.setClass(int(*r), args.mid(1), &why))
+                return fail(why);
+            regenerateImage();
+        }
+        return ok(truth_.classText(int(*r)));
+    }
+    if (verb == QLatin1String("mtx-info") || verb == QLatin1String("set-mtx")) {
+        if (verb == QLatin1String("set-mtx")) {
+            QString why;
+            if (args.isEmpty() || !truth_.setModule(args, &why))
+                return fail(args.isEmpty() ? QStringLiteral("usage: set-mtx S M key=value ...") : why);
+            regenerateImage();
+        } else if (!args.isEmpty()) {
+            return fail(QStringLiteral("usage: mtx-info S M"));
+        }
+        return ok(truth_.moduleText());
+    }
+    if (verb == QLatin1String("refuse-swap")) {
+        std::optional<qint64> status = 0;
+        for (const QString &a : args.mid(1)) {
+            if (!a.startsWith(QLatin1String("status=")))
+                return fail(QStringLiteral("usage: refuse-swap S M N|off [status=WORD]"));
+            status = parseNumber(a.mid(7));
+        }
+        if (!status || *status < 0 || *status > 0xFFFF || *status == 1)
+            return fail(QStringLiteral("the refusal status is a word other than 1 (1 means done)"));
+        if (args.value(0) == QLatin1String("off")) {
+            swapsToRefuse_ = 0;
+            return ok({});
+        }
+        const auto n = number(0, 1, 1000000);
+        if (!n)
+            return fail(QStringLiteral("usage: refuse-swap S M N|off [status=WORD]"));
+        swapsToRefuse_ = int(*n);
+        refusalStatus_ = quint16(*status);
+        return ok({});
+    }
+    if (verb == QLatin1String("writes")) {
+        if (args.size() > 1)
+            return fail(QStringLiteral("usage: writes S M [KEY|reset]"));
+        if (args.value(0) == QLatin1String("reset")) {
+            writes_.clear();
+            return ok({});
+        }
+        if (args.size() == 1)
+            return ok(QString::number(writes_.value(args[0].toUpper())));
+        QStringList parts;
+        for (auto it = writes_.cbegin(); it != writes_.cend(); ++it)
+            parts << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
+        return ok(parts.join(QLatin1Char(' ')));
+    }
+    if (verb == QLatin1String("ikvk")) {
+        const QString table = args.value(0);
+        const auto k = number(1, 0, Mtx32Truth::kRows * 16 - 1);
+        if (args.size() != 2 || !k || (table != QLatin1String("ik") && table != QLatin1String("vk")))
+            return fail(QStringLiteral("usage: ikvk S M ik|vk ENTRY (row * 16 + circuit)"));
+        const int t = table == QLatin1String("ik") ? 1 : 2;
+        return ok(QStringLiteral("present=%1 value=%2").arg(truth_.trunkPresent(t, int(*k)) ? 1 : 0).arg(truth_.trunkValue(t, int(*k))));
+    }
+    if (verb == QLatin1String("blacklist")) {
+        const auto n = number(0, 0, 99999);
+        if (!n || args.size() != 1)
+            return fail(QStringLiteral("usage: blacklist S M NUMBER (0..99999)"));
+        const quint8 flags = truth_.blackListFlags(int(*n));
+        return ok(QStringLiteral("a=%1 b=%2").arg(flags >> 1 & 1).arg(flags & 1));
+    }
+    return std::nullopt;
+}
+
+} // namespace sim
