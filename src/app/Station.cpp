@@ -17,8 +17,11 @@
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
+#include "protocol/Mtx32Reader.h"
 #include "subscribers/CrossJournal.h"
+#include "subscribers/DirectoryStrings.h"
 #include "subscribers/ServiceNames.h"
+#include "subscribers/SubscrNamesTbl.h"
 #include "subscribers/SubscribersStrings.h"
 
 #include <QFile>
@@ -35,6 +38,8 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
     StringRegistry::instance().registerKeys(subscribersText::kAll, std::size(subscribersText::kAll));
     ServiceNames::registerStrings();
+    Mtx32Reader::registerStrings();
+    StringRegistry::instance().registerKeys(directory::kAll, std::size(directory::kAll));
     // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
@@ -46,11 +51,17 @@ Station::~Station()
     // The event log outlives the registry that resolves its module events.
     if (events_)
         events_->setModuleResolver({});
+    // The reader refers to the registry.
+    mtx32_.reset();
 }
 
 void Station::createDataModule()
 {
     events_ = std::make_unique<EventLog>(dir_);
+    // The directory is saved under the canonical DATA/ (a variant of another letter case is renamed
+    // to it further on); at this point it may still be found under that variant.
+    directory_ = std::make_unique<SubscrNamesTbl>(events_.get());
+    directory_->open(dir_.root() + QLatin1String("DATA/subscr.csv"), dir_.file(QStringLiteral("DATA/subscr.csv")));
     const QString today = events_->dayFilePath(Clock::now().date());
     if (QFileInfo::exists(today))
         events_->loadDayFile(today);
@@ -105,6 +116,25 @@ Station::StartResult Station::initialize()
         *module = modules_->GetModuleSubModuleNr(index);
         return true;
     });
+    // Every new subscriber record takes its names from the subscriber directory.
+    modules_->setDirectoryLookup([this](TSubscrCollectionItem &record, int serverNr, int moduleNr) {
+        directory_->LookupSubscriberDirectory(record, serverNr, moduleNr);
+    });
+
+    // The MTX32 reader: the first "RUN" of a module with nothing read (and nothing restored from
+    // the saved files) starts its read; a lost module ends its exchange.
+    mtx32_ = std::make_unique<Mtx32Reader>(*modules_, *events_, settings_);
+    connect(modules_.get(), &ModuleRegistry::moduleReadRequested, this,
+            [this](int index, ModuleRegistry::ReadPlan plan, const QString &reason) {
+                if (plan == ModuleRegistry::ReadPlan::Mtx32)
+                    mtx32_->StartModuleRead(index, reason);
+            });
+    connect(modules_.get(), &ModuleRegistry::exchangeAbortRequested, this,
+            [this](int index, const QString &reason, int eventType) {
+                // The MTX modules of both plans end their exchange the same way.
+                if (modules_->module(index).family == 2)
+                    mtx32_->AbortModuleExchange(index, reason, eventType);
+            });
     return StartResult::Ok;
 }
 
@@ -176,6 +206,8 @@ void Station::close()
 
 void Station::destroy()
 {
+    if (directory_ && modules_)
+        directory_->StoreSubscriberDirectory(*modules_);
     trimCommandHistory(dir_.root() + QLatin1String("DATA/termcmd.log"));
 }
 

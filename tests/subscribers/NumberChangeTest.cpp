@@ -147,6 +147,7 @@ NumberChangeValues valuesOf(const TSubscrCollectionItem &s, int prefixItem, cons
 
 void NumberChangeTest::noPrefixKeepsTensAndUnits()
 {
+    const qint32 ident = f_->sub(self_).directory().identNumber;
     NumberChange c(f_->modules(), self_);
     NumberChangeValues v = valuesOf(f_->sub(self_), 3, QString());
     QVERIFY(!c.asksReCross(v));
@@ -154,7 +155,8 @@ void NumberChangeTest::noPrefixKeepsTensAndUnits()
     QCOMPARE(f_->sub(self_).prefixIndex, qint16(255));
     QCOMPARE(f_->sub(self_).tensUnits, qint16(5));
     QCOMPARE(f_->modules().module(m_).dataState, quint8(3));
-    QVERIFY(!f_->sub(self_).hasDirectory());   // nothing typed, nothing stored
+    QVERIFY(f_->sub(self_).directory().lastName.isEmpty());
+    QCOMPARE(f_->sub(self_).directory().identNumber, ident);   // the texts alone change
     QVERIFY(f_->station->crossJournal().pending().empty());
 }
 
