@@ -4,10 +4,8 @@
 #include "platform/Clock.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/NumberChange.h"
-#include "subscribers/SubscriberReread.h"
 
-// The rules of the number-change dialog without its window, the pending cross records and the
-// re-read of lines.
+// The rules of the number-change dialog without its window, and the pending cross records.
 class NumberChangeTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -22,9 +20,6 @@ private Q_SLOTS:
     void directoryTexts();
     void reCrossSwapsAndRecords();
     void reCrossOfLineWithoutNumber();
-    void reread();
-    void rereadRefusedWhenBusy_data();
-    void rereadRefusedWhenBusy();
 
 private:
     std::unique_ptr<SubscriberFixture> f_;
@@ -269,59 +264,6 @@ void NumberChangeTest::reCrossOfLineWithoutNumber()
     QCOMPARE(r.SNN1, QStringLiteral("-------"));
     QCOMPARE(r.SNN2, QStringLiteral("23208"));
     QVERIFY(r.comment.isEmpty());
-}
-
-void NumberChangeTest::reread()
-{
-    ModuleRegistry &r = f_->modules();
-    r.module(m_).progressValue = 40;
-    QList<int> sent;
-    const auto send = [&](int index) { sent << index; };
-    QVERIFY(SubscriberReread::start(r, m_, {0x10, 0x1A3}, send));
-    const TModulesCollectionItem &m = r.module(m_);
-    QCOMPARE(m.dataQueue, (QList<QByteArray>{QByteArray::fromHex("b022010010 00"), QByteArray::fromHex("b0220100a301")}));
-    QCOMPARE(m.refreshFlags & TModulesCollectionItem::kRefreshSubscribers, TModulesCollectionItem::kRefreshSubscribers);
-    QCOMPARE(m.operationState, quint8(2));
-    QCOMPARE(m.progressValue, 0.0f);
-    QCOMPARE(m.progressStep, 50.0f);
-    QVERIFY(m.progressActive);
-    QCOMPARE(sent, QList<int>{m_});
-    // Without anything to send the head, nothing is queued.
-    r.module(m_).dataQueue.clear();
-    r.module(m_).operationState = 1;
-    QVERIFY(!SubscriberReread::start(r, m_, {0x10}, {}));
-    QVERIFY(r.module(m_).dataQueue.isEmpty());
-    QVERIFY(!SubscriberReread::start(r, m_, {}, send));
-}
-
-void NumberChangeTest::rereadRefusedWhenBusy_data()
-{
-    QTest::addColumn<int>("operationState");
-    QTest::addColumn<bool>("queued");
-    QTest::addColumn<bool>("awaiting");
-    QTest::newRow("reading") << 2 << true << true;
-    QTest::newRow("writing") << 3 << true << false;
-    QTest::newRow("polling request in flight") << 1 << false << true;
-    QTest::newRow("requests queued") << 1 << true << false;
-    QTest::newRow("bad ini") << 0 << false << false;
-}
-
-void NumberChangeTest::rereadRefusedWhenBusy()
-{
-    QFETCH(int, operationState);
-    QFETCH(bool, queued);
-    QFETCH(bool, awaiting);
-    TModulesCollectionItem &m = f_->modules().module(m_);
-    m.operationState = quint8(operationState);
-    if (queued)
-        m.dataQueue << QByteArray::fromHex("b0228140100000");
-    m.awaitingReply = awaiting;
-    const QList<QByteArray> before = m.dataQueue;
-    int sent = 0;
-    QVERIFY(!SubscriberReread::start(f_->modules(), m_, {0x10}, [&](int) { ++sent; }));
-    QCOMPARE(m.dataQueue, before);
-    QCOMPARE(m.operationState, quint8(operationState));
-    QCOMPARE(sent, 0);
 }
 
 QTEST_GUILESS_MAIN(NumberChangeTest)

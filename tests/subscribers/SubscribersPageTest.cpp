@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/LanguageFile.h"
 #include "platform/StringRegistry.h"
+#include "protocol/Mtx32Reader.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/ui/SortHeaderView.h"
 #include "subscribers/ui/SubscriberTableModel.h"
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void cleanup();
     void headerSortsAndMarks();
     void filterAndStatusPanels();
+    void readsRefreshTheTable();
     void fontsAndHiddenIndex();
     void serviceAndNameGrids();
     void usedNumberAskedNoChangesNothing();
@@ -186,6 +188,18 @@ void SubscribersPageTest::filterAndStatusPanels()
     QCOMPARE(page()->sgdSubscrServiceData()->rowCount(), 0);
     filter->setCurrentIndex(0);
     QCOMPARE(page()->model()->rowCount(), 4);
+}
+
+void SubscribersPageTest::readsRefreshTheTable()
+{
+    // A read (or re-read lines) answered, or saved data restored: the new lines are shown at once.
+    f_->addLine(north_, 0x03, 0, 11);
+    Q_EMIT f_->station->mtx32().subscribersChanged(north_);
+    QCOMPARE(form_->statusPanel(0), QStringLiteral("Всего абонентов: 7"));
+    QCOMPARE(page()->model()->rowCount(), 7);
+    f_->addLine(north_, 0x04, 0, 12);
+    Q_EMIT f_->modules().moduleDataRestored(north_);
+    QCOMPARE(page()->model()->rowCount(), 8);
 }
 
 void SubscribersPageTest::fontsAndHiddenIndex()
@@ -398,8 +412,9 @@ void SubscribersPageTest::nextEditsTheFollowingRow()
 
 void SubscribersPageTest::refreshCommands()
 {
+    // The reader's requests are caught where the request exchange would send them.
     QList<int> sent;
-    page()->setModuleRequestSender([&sent](int module) { sent << module; });
+    f_->station->mtx32().setRequestSender([&sent](int module, const QByteArray &) { sent << module; });
     page()->selectRow(rowOf(other_));
     auto *refresh = page()->findChild<QAction *>(QStringLiteral("N_Refresh"));
     auto *range = page()->findChild<QAction *>(QStringLiteral("N_RefreshRange"));
@@ -458,6 +473,16 @@ void SubscribersPageTest::refreshCommands()
     QCOMPARE(int(sent.size()), sends);
     // The selection and the filter stay.
     QCOMPARE(page()->selectedPosition(), other_);
+
+    // An LBR8 module's lines are not re-read this way.
+    const int lbr8 = f_->addModule(1, 4, {}, 4);
+    const int kit = f_->addLine(lbr8, 3, 255, 0);
+    f_->modules().updateModuleCbx();
+    page()->refreshSubscrTbl();
+    page()->selectRow(rowOf(kit));
+    QVERIFY(!refresh->isEnabled());
+    QVERIFY(!range->isEnabled());
+    QVERIFY(page()->findChild<QAction *>(QStringLiteral("N_Diag"))->isEnabled());
 }
 
 void SubscribersPageTest::englishTexts()

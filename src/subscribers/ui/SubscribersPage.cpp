@@ -10,12 +10,12 @@
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
 #include "platform/Clock.h"
+#include "protocol/Mtx32Reader.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/DirectoryNumber.h"
 #include "subscribers/NumberChange.h"
 #include "subscribers/ServiceGrid.h"
 #include "subscribers/ServiceNames.h"
-#include "subscribers/SubscriberReread.h"
 #include "subscribers/SubscribersStrings.h"
 
 #include <QAction>
@@ -205,6 +205,8 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
 
     // Saved data restored at a module's first connection are shown at once.
     connect(&station_.modules(), &ModuleRegistry::moduleDataRestored, this, &SubscribersPage::refreshSubscrTbl);
+    // Reads and writes of a module, and re-read lines, are shown when they have been answered.
+    connect(&station_.mtx32(), &Mtx32Reader::subscribersChanged, this, &SubscribersPage::refreshSubscrTbl);
     connect(&ServiceNames::instance(), &ServiceNames::rebuilt, this, &SubscribersPage::retranslate);
 
     header_->setArrowSections({SubscriberTable::SortByModule, SubscriberTable::SortByLine});
@@ -411,8 +413,12 @@ void SubscribersPage::updateWidgets()
     // The detailed characteristics are decoded for MTX128 modules only.
     const ModuleRegistry &registry = station_.modules();
     HTMLButton5_->setEnabled(pos >= 0 && registry.module(registry.subscriber(pos).moduleIndex).MTX128);
-    for (QAction *a : {N_Diag_, N_Refresh_, N_RefreshRange_, N_Shadow_})
+    for (QAction *a : {N_Diag_, N_Shadow_})
         a->setEnabled(pos >= 0);
+    // Subscriber lines are re-read by the MTX request exchange; LBR8 modules have none.
+    const bool mtx = pos >= 0 && registry.module(registry.subscriber(pos).moduleIndex).family == 2;
+    N_Refresh_->setEnabled(mtx);
+    N_RefreshRange_->setEnabled(mtx);
 }
 
 void SubscribersPage::cbxAXModuleChange()
@@ -496,18 +502,17 @@ QString SubscribersPage::serverName(int serverNr) const
     return server_name_ ? server_name_(serverNr) : QString::number(serverNr);
 }
 
-bool SubscribersPage::startReread(int moduleIndex, const QList<quint16> &lines)
+bool SubscribersPage::startReread(int moduleIndex, const QList<int> &lines)
 {
-    if (lines.isEmpty())
-        return false;
-    ModuleRegistry &registry = station_.modules();
-    if (!SubscriberReread::isIdle(registry.module(moduleIndex))) {
-        showBusy(moduleIndex);
-        return false;
+    // The reader queues the subscriber reads of an idle MTX module and starts the exchange; the
+    // table is refreshed when they have been answered.
+    switch (station_.mtx32().queueSubscriberReads(moduleIndex, lines)) {
+    case Mtx32Reader::QueueResult::Started: return true;
+    case Mtx32Reader::QueueResult::Busy: showBusy(moduleIndex); return false;
+    case Mtx32Reader::QueueResult::NothingToRead:
+    case Mtx32Reader::QueueResult::NotMtx: return false;
     }
-    // TODO: hand the lines to the MTX32 reader's queued subscriber read once it exists; until
-    // then the reads are queued here and sent through the module request sender.
-    return SubscriberReread::start(registry, moduleIndex, lines, send_);
+    return false;
 }
 
 void SubscribersPage::showBusy(int moduleIndex)
@@ -526,7 +531,7 @@ void SubscribersPage::N_RefreshClick()
     if (pos < 0)
         return;
     const TSubscrCollectionItem &s = station_.modules().subscriber(pos);
-    startReread(s.moduleIndex, {quint16(s.lineNumber)});
+    startReread(s.moduleIndex, {int(quint16(s.lineNumber))});
 }
 
 void SubscribersPage::N_RefreshRangeClick()
@@ -552,7 +557,7 @@ void SubscribersPage::N_RefreshRangeClick()
     // A last entry before the first queues nothing (and starts nothing).
     if (from < 0 || to < from || size_t(to) >= positions.size())
         return;
-    QList<quint16> lines;
+    QList<int> lines;
     for (int i = from; i <= to; ++i)
         lines << quint16(registry.subscriber(positions[size_t(i)]).lineNumber);
     startReread(module, lines);

@@ -48,9 +48,6 @@ public:
 
     // The name of a server by its number, for the operator log; the number itself until set.
     void setServerNameLookup(std::function<QString(int serverNr)> lookup) { server_name_ = std::move(lookup); }
-    // Hands the head of a module's data queue to the request exchange (SendModuleRequest). Until it
-    // is set, the re-read commands queue nothing.
-    void setModuleRequestSender(std::function<void(int moduleIndex)> send) { send_ = std::move(send); }
 
 public Q_SLOTS:
     // Sorts, filters and rebuilds the grid, reselects the remembered subscriber and fills the
@@ -102,7 +99,7 @@ private:
     void fitPanels();
     void fitIndexColumn();
     void fillNameGrid(int position);
-    bool startReread(int moduleIndex, const QList<quint16> &lines);
+    bool startReread(int moduleIndex, const QList<int> &lines);
     void showBusy(int moduleIndex);
     QString serverName(int serverNr) const;
 
@@ -122,6 +119,5 @@ private:
     RereadSubscrDialog *spfRereadSubscr_;
     CrossDlg *crossDlg_;
     std::function<QString(int)> server_name_;
-    std::function<void(int)> send_;
     bool rebuilding_ = false;
 };
