@@ -280,7 +280,11 @@ void SubscribersPageTest::usedNumberAskedYesReCrosses()
 {
     Clock::setFixed(QDateTime(QDate(2025, 3, 7), QTime(9, 30, 0)));
     QSignalSpy edited(page(), &SubscribersPage::moduleDataEdited);
-    page()->setServerNameLookup([](int server) { return QStringLiteral("Сервер %1").arg(server); });
+    // The operator log names the server by its section in the servers file (server 1 is the second).
+    f_->writeFile(QStringLiteral("servers.ini"),
+                  QStringLiteral("[АТС-0]\r\nhost=127.0.0.1\r\nConnectOnStartup=0\r\nRunAutoConn=0\r\n"
+                                 "[АТС-1]\r\nhost=127.0.0.1\r\nConnectOnStartup=0\r\nRunAutoConn=0\r\n"));
+    QVERIFY(f_->station->createLink() == Station::LinkResult::Ok);
     page()->selectRow(rowOf(self_));
     ModalDriver driver({onNumChange([](QWidget *w) { chooseNumber(w, QStringLiteral("07*")); }, "btnOk"),
                         ModalDriver::ok(), [](QWidget *w) {
@@ -312,7 +316,7 @@ void SubscribersPageTest::usedNumberAskedYesReCrosses()
     QFile log(f_->station->opLogPath());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(CodePage::fromCp1251(log.readAll()),
-             QStringLiteral("9:30:00/07.03.2025/Перекроссировка на Сервере[Сервер 1]Модуль:[1 - Центр] "
+             QStringLiteral("9:30:00/07.03.2025/Перекроссировка на Сервере[АТС-1]Модуль:[1 - Центр] "
                             "ЛНА1:0x11=СНН1:23105;ЛНА2:0x10=СНН2:23107\r\n"));
     // The edited subscriber stays selected after the rebuild.
     QCOMPARE(page()->selectedPosition(), self_);

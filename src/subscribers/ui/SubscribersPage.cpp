@@ -9,6 +9,8 @@
 #include "app/AppStrings.h"
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
+#include "link/ServerLink.h"
+#include "link/TSrvRecord.h"
 #include "platform/Clock.h"
 #include "protocol/Mtx32Reader.h"
 #include "subscribers/CrossJournal.h"
@@ -499,7 +501,11 @@ void SubscribersPage::sgdSubscrTblvvvDblClick()
 
 QString SubscribersPage::serverName(int serverNr) const
 {
-    return server_name_ ? server_name_(serverNr) : QString::number(serverNr);
+    if (server_name_)
+        return server_name_(serverNr);
+    if (station_.hasLink() && serverNr >= 0 && serverNr < station_.link().serverCount())
+        return station_.link().server(serverNr).name;
+    return QString::number(serverNr);
 }
 
 bool SubscribersPage::startReread(int moduleIndex, const QList<int> &lines)

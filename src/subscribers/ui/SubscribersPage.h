@@ -46,7 +46,8 @@ public:
     int selectedPosition() const;
     void selectRow(int row);
 
-    // The name of a server by its number, for the operator log; the number itself until set.
+    // The name of a server by its number, for the operator log; by default the server link's
+    // name of the server (its section in the servers file), or the number without a link.
     void setServerNameLookup(std::function<QString(int serverNr)> lookup) { server_name_ = std::move(lookup); }
 
 public Q_SLOTS:
