@@ -18,8 +18,11 @@
 #include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
 #include "protocol/Mtx32Reader.h"
+#include "subscribers/CrossJournal.h"
 #include "subscribers/DirectoryStrings.h"
+#include "subscribers/ServiceNames.h"
 #include "subscribers/SubscrNamesTbl.h"
+#include "subscribers/SubscribersStrings.h"
 
 #include <QFile>
 #include <cstdio>
@@ -33,11 +36,14 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     StringRegistry::instance().registerKeys(accessText::kAll, std::size(accessText::kAll));
     StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
     StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
+    StringRegistry::instance().registerKeys(subscribersText::kAll, std::size(subscribersText::kAll));
+    ServiceNames::registerStrings();
     Mtx32Reader::registerStrings();
     StringRegistry::instance().registerKeys(directory::kAll, std::size(directory::kAll));
     // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
+    cross_ = std::make_unique<CrossJournal>();
 }
 
 Station::~Station()

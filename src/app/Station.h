@@ -10,6 +10,7 @@
 #include <memory>
 
 class AccessRights;
+class CrossJournal;
 class EventLog;
 class ModuleRegistry;
 class ModuleRequests;
@@ -71,6 +72,8 @@ public:
     // password change against zelvar.psw of the station directory.
     AccessRights &rights() { return *rights_; }
     UserAccess &users() { return *users_; }
+    // The re-crossings made in the number-change dialog, pending until their module is written.
+    CrossJournal &crossJournal() { return *cross_; }
     const LanguageFile &language() const { return language_; }
     bool languageMissing() const { return language_missing_; }
     // Reloads the configured language file into the registry (the main window's show does this
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<ModuleRequests> requests_;
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
+    std::unique_ptr<CrossJournal> cross_;
     QString op_log_path_, diag_path_, diag_res_path_;
     std::function<QStringList()> error_list_;
     bool closing_ = false;
