@@ -4,23 +4,16 @@
 #include "EquipmentStrings.h"
 #include "app/ModuleRegistry.h"
 #include "app/RegistryStrings.h"
+#include "equipment/TStativ.h"
 #include "link/ServerLink.h"
+#include "subscribers/DirectoryNumber.h"
 
 #include <cmath>
 
 EquipmentTree::EquipmentTree(ModuleRegistry &registry, QObject *parent) : QObject(parent), registry_(registry)
 {
     registerStrings();
-    // TODO: take the subscriber views' directory number once they are part of the program; this is
-    // the same rule: the prefix of the line's prefix index and the tens and units in two digits.
-    directory_number_ = [this](const TSubscrCollectionItem &r) {
-        if (!registry_.isValidIndex(r.moduleIndex))
-            return QStringLiteral("-------");
-        const QStringList &prefixes = registry_.module(r.moduleIndex).prefixTable;
-        if (r.prefixIndex < 0 || r.prefixIndex == 255 || r.prefixIndex >= prefixes.size())
-            return QStringLiteral("-------");
-        return prefixes[r.prefixIndex] + QStringLiteral("%1").arg(int(r.tensUnits), 2, 10, QLatin1Char('0'));
-    };
+    directory_number_ = [this](const TSubscrCollectionItem &r) { return DirectoryNumber::text(registry_, r); };
     connect(&registry_, &ModuleRegistry::moduleAdded, this, &EquipmentTree::AddModuleNode);
     connect(&registry_, &ModuleRegistry::moduleNodesRefreshRequested, this, &EquipmentTree::updateAllModules);
     connect(&registry_, &ModuleRegistry::moduleDataRestored, this, &EquipmentTree::RebuildModuleBranch);
@@ -36,6 +29,7 @@ void EquipmentTree::registerStrings()
 
 void EquipmentTree::attachLink(ServerLink &link)
 {
+    link_ = &link;
     for (int i = model_.serverNodeCount(); i < link.serverCount(); ++i) {
         addServerNode(link.server(i).name);
         setServerState(i, link.stateName(i), link.server(i).state == SrvState::Connected);
@@ -106,6 +100,18 @@ int EquipmentTree::moduleIndexOf(const EquipmentTreeModel::Node *node) const
         if (servers[s].get() == node->parent)
             return registry_.findModule(int(s), moduleNr);
     return -1;
+}
+
+void EquipmentTree::setBoardState(int moduleIndex, int packetNumber, int status)
+{
+    if (!link_ || !registry_.isValidIndex(moduleIndex))
+        return;
+    const TModulesCollectionItem &m = registry_.module(moduleIndex);
+    if (m.serverNr < 0 || m.serverNr >= link_->serverCount())
+        return;
+    const std::shared_ptr<TStativ> rack = link_->rackDescription(m.serverNr);
+    if (rack && rack->SetChargeStatus(m.moduleNr, packetNumber, quint8(status)))
+        Q_EMIT rackChanged(m.serverNr);
 }
 
 void EquipmentTree::AddModuleNode(int moduleIndex)

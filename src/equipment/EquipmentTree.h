@@ -58,6 +58,9 @@ public Q_SLOTS:
     void RebuildMtx32Branch(int moduleIndex);
     void RebuildMtx128Branch(int moduleIndex);
     void RebuildLbr8Branch(int moduleIndex);
+    // A module reported the state of one of its LBR boards (by packet number): the board of its
+    // server's rack takes it (1 in service, 2 faulty).
+    void setBoardState(int moduleIndex, int packetNumber, int status);
 
 Q_SIGNALS:
     // A module's node was added (a view opens its server's node).
@@ -65,11 +68,14 @@ Q_SIGNALS:
     // Around a rebuild, so that a view can keep an open branch open.
     void branchAboutToBeRebuilt(const QModelIndex &moduleNode);
     void branchRebuilt(const QModelIndex &moduleNode);
+    // A board of the server's rack changed its state: the rack drawing is to be repainted.
+    void rackChanged(int serverIndex);
 
 private:
     void installBranch(int moduleIndex, ModuleBranch::Branch branch);
 
     ModuleRegistry &registry_;
+    ServerLink *link_ = nullptr;
     EquipmentTreeModel model_;
     ModuleBranch::DirectoryNumber directory_number_;
 };

@@ -111,6 +111,10 @@ EquipmentPage::EquipmentPage(EquipmentTree &tree, ServerLink &link, ModuleRegist
 
     connect(&registry_, &ModuleRegistry::rackRepaintRequested, this, &EquipmentPage::repaintRack);
     connect(&registry_, &ModuleRegistry::moduleNodesRefreshRequested, this, &EquipmentPage::repaintRack);
+    connect(&tree_, &EquipmentTree::rackChanged, this, [this](int server) {
+        if (server == shown_server_)
+            repaintRack();
+    });
     connect(&link_, &ServerLink::rackReloaded, this, &EquipmentPage::showServerRack);
 }
 

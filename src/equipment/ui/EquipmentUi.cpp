@@ -8,6 +8,8 @@
 #include "app/ui/TMainForm.h"
 #include "equipment/EquipmentTree.h"
 #include "link/ServerLink.h"
+#include "protocol/Mtx32Reader.h"
+#include "protocol/ProtocolStrings.h"
 
 #include <QAction>
 #include <QLayout>
@@ -40,6 +42,13 @@ EquipmentUi::EquipmentUi(TMainForm &main, Station &station) : QObject(&main), ma
     modules->addSeparator();
     modules->addAction(actions_->actReadAllModules());
     connect(servers, &QMenu::aboutToShow, actions_, &EquipmentActions::applyMenuState);
+    // "Прочитать данные" of an MTX module: the read of its family's plan. The 128-line plan, the
+    // LBR8 commands, the writes and the stops get their receivers with their readers and writers.
+    connect(actions_, &EquipmentActions::moduleReadRequested, this, [this](int index, ModuleRegistry::ReadPlan plan) {
+        if (plan == ModuleRegistry::ReadPlan::Mtx32)
+            station_.mtx32().StartModuleRead(index, S(protocol::kReasonUserRead));
+    });
+    actions_->applyMenuState();
     connect(modules, &QMenu::aboutToShow, actions_, &EquipmentActions::applyMenuState);
 
     servStatForm_ = new TServStatForm(link, station.events(), station.dir(), &main);
