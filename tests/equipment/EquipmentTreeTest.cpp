@@ -2,8 +2,10 @@
 
 #include "equipment/BoardTypes.h"
 #include "equipment/EquipmentPopup.h"
+#include "equipment/TStativ.h"
 #include "platform/StringRegistry.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using M = EquipmentTreeModel;
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void lbr8BoardRangesAndExtraSlots();
     void rebuildDiscardsTicksKeepsServerFlags();
     void restoredModuleGetsItsBranch();
+    void boardReportsOnTheRack();
     void boardNameTables();
     void popupItems_data();
     void popupItems();
@@ -423,6 +426,23 @@ void EquipmentTreeTest::restoredModuleGetsItsBranch()
     // The registry announces a module restored from the saved files; the tree rebuilds its branch.
     Q_EMIT f.registry->moduleDataRestored(index);
     QVERIFY(f.module(index)->childByKey(1));
+}
+
+void EquipmentTreeTest::boardReportsOnTheRack()
+{
+    EquipmentFixture f(QStringLiteral("StativFile=Stativ1.xml"), {QStringLiteral("Stativ1.xml")});
+    const int m = f.registry->AddModule(0, 0, 2);
+    const int elsewhere = f.registry->AddModule(1, 0, 2);   // its server has no rack
+    QSignalSpy changed(f.tree.get(), &EquipmentTree::rackChanged);
+    // Packet 1 is the right-hand LBR board of module 0's first PNV1 block (rack 0, row 1).
+    f.tree->setBoardState(m, 1, 2);
+    QCOMPARE(f.link->rack(0)->FindBlock(1, 0)->charges[10].status, quint8(2));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][0].toInt(), 0);
+    f.tree->setBoardState(m, 1, 2);   // no change: no repaint
+    f.tree->setBoardState(m, 9, 1);   // no such board
+    f.tree->setBoardState(elsewhere, 1, 1);
+    QCOMPARE(changed.size(), 1);
 }
 
 void EquipmentTreeTest::boardNameTables()
