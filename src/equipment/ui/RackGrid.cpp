@@ -69,9 +69,14 @@ public:
             p->drawText(QRect(left + 15, top + 15, 40, h), Qt::AlignLeft | Qt::AlignTop, cell.leftLabel);
         if (!cell.rightLabel.isEmpty())
             p->drawText(QRect(right - 35, top + 15, 40, h), Qt::AlignLeft | Qt::AlignTop, cell.rightLabel);
-        // The kind's name in the main window's face colour.
+        // The kind's name in the main window's face colour, smaller when it would not fit the cell.
+        const int room = qMax(0, right - left - 35 - 2);
+        for (int px = 11; px > 8 && QFontMetrics(f).horizontalAdvance(cell.kindName) > room; --px) {
+            f.setPixelSize(px - 1);
+            p->setFont(f);
+        }
         p->setPen(option.palette.color(QPalette::Button));
-        p->drawText(QRect(left + 35, top + 3, qMax(0, right - left - 35), h), Qt::AlignLeft | Qt::AlignTop, cell.kindName);
+        p->drawText(QRect(left + 35, top + 3, room, h), Qt::AlignLeft | Qt::AlignTop, cell.kindName);
         p->restore();
     }
 
