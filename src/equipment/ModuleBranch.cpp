@@ -21,7 +21,26 @@ void setFalse(Node *n, std::initializer_list<int> columns)
 }
 
 QString boardPosition(int position) { return S(equipment::kBoardPosition) + QStringLiteral(": ") + QString::number(position); }
-QString linePosition(int position) { return S(equipment::kLinePosition) + QString::number(position, 16).toUpper(); }
+
+// Texts that many nodes of a branch carry alike, made once per build so that the nodes share them
+// (a module has up to 2,048 line nodes).
+struct SharedTexts {
+    std::array<QString, 32> keys;
+    std::array<QString, 32> linePositions;
+
+    SharedTexts()
+    {
+        for (int i = 0; i < 32; ++i) {
+            keys[size_t(i)] = QString::number(i);
+            linePositions[size_t(i)] = S(equipment::kLinePosition) + QString::number(i, 16).toUpper();
+        }
+    }
+    QString key(int n) const { return n >= 0 && n < 32 ? keys[size_t(n)] : QString::number(n); }
+    QString linePosition(int n) const
+    {
+        return n >= 0 && n < 32 ? linePositions[size_t(n)] : S(equipment::kLinePosition) + QString::number(n, 16).toUpper();
+    }
+};
 
 // What an MTX line record is: its block, board and line positions and the names of a new block.
 struct MtxPlace {
@@ -40,6 +59,8 @@ Branch buildMtx(const ModuleRegistry &registry, int moduleIndex, const Directory
 {
     Branch branch;
     Node holder; // the module node's stand-in while the branch is built
+    const SharedTexts shared;
+    const QString lineName = BoardTypes::lineName(BoardTypes::kMtxLineName);
     bool wholeSet = false;
     bool lineMark = false;
     for (int pos = 0; pos < registry.subscriberCount(); ++pos) {
@@ -83,7 +104,7 @@ Branch buildMtx(const ModuleRegistry &registry, int moduleIndex, const Directory
         if (!board) {
             const int type = place.gmv640 ? BoardTypes::kSubscriber32 : BoardTypes::kSubscriber16;
             board = block->addChild();
-            board->text[M::ColKey] = QString::number(place.board);
+            board->text[M::ColKey] = shared.key(place.board);
             board->text[M::ColName] = BoardTypes::boardName(type);
             board->text[M::ColTezType] = QString::number(type);
             board->text[M::ColPosition] = boardPosition(place.board);
@@ -97,14 +118,14 @@ Branch buildMtx(const ModuleRegistry &registry, int moduleIndex, const Directory
 
         if (!board->childByKey(place.line)) {
             Node *line = board->addChild();
-            line->text[M::ColKey] = QString::number(place.line);
-            line->text[M::ColName] = BoardTypes::lineName(BoardTypes::kMtxLineName);
+            line->text[M::ColKey] = shared.key(place.line);
+            line->text[M::ColName] = lineName;
             setFalse(line, {M::ColCheckSet, M::ColCheckLine});
             line->text[M::ColFlagSet] = kTrueValue;
             line->text[M::ColFlagLine] = kTrueValue;
             line->icon = M::IconLine;
             line->text[M::ColDirectory] = directoryNumber ? directoryNumber(r) : QString();
-            line->text[M::ColPosition] = linePosition(place.line);
+            line->text[M::ColPosition] = shared.linePosition(place.line);
             line->text[M::ColLine] = hex2(n);
         }
 
@@ -160,6 +181,7 @@ Branch buildLbr8(const ModuleRegistry &registry, int moduleIndex, const Director
     const TModulesCollectionItem &m = registry.module(moduleIndex);
     const int perSlot = m.linesPerSlot;
     const std::array<quint8, 18> types = lbr8SlotTypes(registry, moduleIndex);
+    const SharedTexts shared;
 
     Node holder;
     Node *block = holder.addChild();
@@ -192,7 +214,7 @@ Branch buildLbr8(const ModuleRegistry &registry, int moduleIndex, const Director
         board->text[M::ColPosition] = s < 16 ? boardPosition(s) : S(equipment::kExtraSlot) + QString::number(s - 16);
         setFalse(board, {M::ColCheckSet, M::ColCheckLine});
         board->icon = M::IconBoard;
-        board->text[M::ColKey] = QString::number(s);
+        board->text[M::ColKey] = shared.key(s);
 
         bool boardSet = false;
         bool boardLine = false;
@@ -201,10 +223,11 @@ Branch buildLbr8(const ModuleRegistry &registry, int moduleIndex, const Director
             boardLine = kind.lineTest;
         } else {
             const int c = kind.lines - 1;
+            const QString lineName = BoardTypes::lineName(t);
             board->text[M::ColLine] = hex2(s * perSlot) + u'-' + hex2(s * perSlot + c);
             for (int j = 0; j <= c; ++j) {
                 Node *line = board->addChild();
-                line->text[M::ColName] = BoardTypes::lineName(t);
+                line->text[M::ColName] = lineName;
                 setFalse(line, {M::ColCheckSet, M::ColCheckLine});
                 line->icon = M::IconLine;
                 int n = j;
@@ -214,7 +237,7 @@ Branch buildLbr8(const ModuleRegistry &registry, int moduleIndex, const Director
                     line->text[M::ColDirectory] = pos >= 0 && directoryNumber ? directoryNumber(registry.subscriber(pos))
                                                                               : QStringLiteral("-");
                 }
-                line->text[M::ColPosition] = linePosition(j);
+                line->text[M::ColPosition] = shared.linePosition(j);
                 line->text[M::ColLine] = hex2(n);
                 const bool set = kind.wholeSetTest && kuvPresent;
                 const bool lineTest = kind.lineTest && kuvPresent;
