@@ -118,7 +118,11 @@ EquipmentPage::EquipmentPage(EquipmentTree &tree, ServerLink &link, ModuleRegist
     connect(&link_, &ServerLink::rackReloaded, this, &EquipmentPage::showServerRack);
 }
 
-EquipmentPage::~EquipmentPage() = default;
+EquipmentPage::~EquipmentPage()
+{
+    // The actions may outlive the tab (they belong to the main window's menus).
+    actions_.setSelectedNode({});
+}
 
 EquipmentPopup::Target EquipmentPage::popupTarget(const QPoint &pos) const
 {
