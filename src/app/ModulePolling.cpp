@@ -1,6 +1,6 @@
 #include "ModulePolling.h"
 
-#include "equipment/TStativ.h"
+#include "ModuleRegistry.h"
 #include "link/ModuleRequests.h"
 #include "link/ServerLink.h"
 #include "link/TSrvRecord.h"
@@ -18,27 +18,6 @@ QByteArray ModulePolling::pollingRequest(int kit)
     QByteArray r("\xB0\x21\x01\x00", 4);
     r.append(char(quint8(kit))).append('\0');
     return r;
-}
-
-std::vector<ModuleRegistry::RackBlock> ModulePolling::rackBlocks(const TStativ *rack)
-{
-    std::vector<ModuleRegistry::RackBlock> out;
-    if (!rack)
-        return out;
-    for (int col = 0; col < rack->count; ++col) {
-        for (int row = 0; row < rack->rowCount; ++row) {
-            const TBlock *b = rack->FindBlock(row, col);
-            if (!b)
-                continue;
-            ModuleRegistry::RackBlock block;
-            block.blockNumber = b->numbL;
-            block.blockType = b->kind;
-            for (size_t i = 0; i < block.entries.size(); ++i)
-                block.entries[i] = {b->charges[i].type, b->charges[i].facility};
-            out.push_back(block);
-        }
-    }
-    return out;
 }
 
 void ModulePolling::RefreshTimerOnTimer(int index)

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "ModuleRegistry.h"
-
 #include <QByteArray>
 #include <QObject>
-#include <vector>
 
+class ModuleRegistry;
 class ModuleRequests;
 class ServerLink;
-class TStativ;
 
 // The polling of an MTX module's line kits for the rack picture: at every tick of the module's
 // polling timer (owned by the registry), an idle module of a connected server that has kits to
@@ -25,9 +22,6 @@ public:
 
     // The kit state request B0 21 01 00 kit 00.
     static QByteArray pollingRequest(int kit);
-    // The blocks of every position of a rack description, cell by cell (rack by rack, row by row;
-    // the first block of a cell): the registry picks the kits to poll from them. Empty for none.
-    static std::vector<ModuleRegistry::RackBlock> rackBlocks(const TStativ *rack);
 
 public Q_SLOTS:
     // One tick of the module's polling timer.

@@ -352,17 +352,6 @@ void ModuleRegistry::raiseModuleAlert(int index, const QString &text, int melody
     Q_EMIT moduleAlertRaised(index, text, melody);
 }
 
-void ModuleRegistry::readAllModules(const QString &reason)
-{
-    for (int i = 0; i < count(); ++i) {
-        const TModulesCollectionItem &m = module(i);
-        if (m.kindCode == 3)
-            continue;
-        const ReadPlan plan = m.family == 1 ? ReadPlan::Lbr8 : m.MTX128 ? ReadPlan::Mtx128 : ReadPlan::Mtx32;
-        Q_EMIT moduleReadRequested(i, plan, reason);
-    }
-}
-
 int ModuleRegistry::findModule(int serverNr, int moduleNr) const
 {
     for (int i = 0; i < count(); ++i)

@@ -81,12 +81,6 @@ public:
     // the rack picture. Called for every entry of a status report and when a server drops (both 6).
     void SetModuleState(int index, int mainState, int reserveState);
 
-    // "Прочитать все модули": every module of the registry, in list order, gets the read of its own
-    // family (moduleReadRequested: the LBR8 read, or the MTX read of its plan) with this reason;
-    // modules of kind code 3 cannot be read and are left out. Each read keeps its own start
-    // conditions.
-    void readAllModules(const QString &reason);
-
     // Index of the first module with these numbers, or -1.
     int findModule(int serverNr, int moduleNr) const;
     // Index of the first module whose name is exactly name, or -1.
@@ -163,8 +157,7 @@ Q_SIGNALS:
     void moduleNodesRefreshRequested();
     // A running read or write must end (AbortModuleExchange with this reason and event type).
     void exchangeAbortRequested(int index, const QString &reason, int eventType);
-    // Start the module's read of this plan with this reason: a module came into service with
-    // nothing read, or the operator asked for every module to be read.
+    // A module came into service with nothing read: start its read with this reason.
     void moduleReadRequested(int index, ModuleRegistry::ReadPlan plan, const QString &reason);
     // The state of at least one of the module's machines changed (emitted before the reactions
     // to the change); the new states are in the module record.

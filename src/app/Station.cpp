@@ -9,7 +9,9 @@
 #include "access/AccessStrings.h"
 #include "access/PasswordFile.h"
 #include "access/UserAccess.h"
+#include "equipment/EquipmentTree.h"
 #include "equipment/RackFileStrings.h"
+#include "equipment/RackPositions.h"
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
@@ -20,6 +22,12 @@
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
+#include "protocol/Mtx32Reader.h"
+#include "subscribers/CrossJournal.h"
+#include "subscribers/DirectoryStrings.h"
+#include "subscribers/ServiceNames.h"
+#include "subscribers/SubscrNamesTbl.h"
+#include "subscribers/SubscribersStrings.h"
 #include "terminal/Mtk2Encoder.h"
 
 #include <QFile>
@@ -35,9 +43,15 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     StringRegistry::instance().registerKeys(accessText::kAll, std::size(accessText::kAll));
     StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
     StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
+    StringRegistry::instance().registerKeys(subscribersText::kAll, std::size(subscribersText::kAll));
+    ServiceNames::registerStrings();
+    Mtx32Reader::registerStrings();
+    StringRegistry::instance().registerKeys(directory::kAll, std::size(directory::kAll));
+    EquipmentTree::registerStrings();
     // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
+    cross_ = std::make_unique<CrossJournal>();
 }
 
 Station::~Station()
@@ -45,11 +59,17 @@ Station::~Station()
     // The event log outlives the registry that resolves its module events.
     if (events_)
         events_->setModuleResolver({});
+    // The reader refers to the registry.
+    mtx32_.reset();
 }
 
 void Station::createDataModule()
 {
     events_ = std::make_unique<EventLog>(dir_);
+    // The directory is saved under the canonical DATA/ (a variant of another letter case is renamed
+    // to it further on); at this point it may still be found under that variant.
+    directory_ = std::make_unique<SubscrNamesTbl>(events_.get());
+    directory_->open(dir_.root() + QLatin1String("DATA/subscr.csv"), dir_.file(QStringLiteral("DATA/subscr.csv")));
     const QString today = events_->dayFilePath(Clock::now().date());
     if (QFileInfo::exists(today))
         events_->loadDayFile(today);
@@ -104,6 +124,25 @@ Station::StartResult Station::initialize()
         *module = modules_->GetModuleSubModuleNr(index);
         return true;
     });
+    // Every new subscriber record takes its names from the subscriber directory.
+    modules_->setDirectoryLookup([this](TSubscrCollectionItem &record, int serverNr, int moduleNr) {
+        directory_->LookupSubscriberDirectory(record, serverNr, moduleNr);
+    });
+
+    // The MTX32 reader: the first "RUN" of a module with nothing read (and nothing restored from
+    // the saved files) starts its read; a lost module ends its exchange.
+    mtx32_ = std::make_unique<Mtx32Reader>(*modules_, *events_, settings_);
+    connect(modules_.get(), &ModuleRegistry::moduleReadRequested, this,
+            [this](int index, ModuleRegistry::ReadPlan plan, const QString &reason) {
+                if (plan == ModuleRegistry::ReadPlan::Mtx32)
+                    mtx32_->StartModuleRead(index, reason);
+            });
+    connect(modules_.get(), &ModuleRegistry::exchangeAbortRequested, this,
+            [this](int index, const QString &reason, int eventType) {
+                // The MTX modules of both plans end their exchange the same way.
+                if (modules_->module(index).family == 2)
+                    mtx32_->AbortModuleExchange(index, reason, eventType);
+            });
     // A machine whose state changes may have restarted: its teleprinter register is forgotten.
     mtk2_ = std::make_unique<Mtk2Encoder>();
     connect(modules_.get(), &ModuleRegistry::machineStatesChanged, this, [this](int index, int oldMain, int oldReserve) {
@@ -157,15 +196,43 @@ Station::LinkResult Station::createLink()
     connect(rights_.get(), &AccessRights::forcedConnectionChanged, link_.get(), &ServerLink::setForcedConnection);
     // The alarm lines of the run go to DATA/errors.log at close.
     error_list_ = [this] { return link_->errorList().lines(); };
-    // The kits a new module polls come from its server's rack description.
-    modules_->setRackBlocksProvider([this](int serverNr) {
-        const bool known = serverNr >= 0 && serverNr < link_->serverCount();
-        return ModulePolling::rackBlocks(known ? link_->rack(serverNr) : nullptr);
+
+    // The MTX32 reader sends through the request exchange and takes the answer frames of its
+    // modules; the exchange ends a run whose request found no answer.
+    mtx32_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
+    mtx32_->setSkippedReporter([this](int index) { return requests_->reportSkipped(index); });
+    connect(link_.get(), &ServerLink::moduleReplyReceived, this,
+            [this](int index, ServerLink::ReplyDecoder decoder, const QByteArray &reply) {
+                if (decoder == ServerLink::ReplyDecoder::Mtx32 && mtx32_)
+                    mtx32_->DispatchModuleReply(reply, index);
+            });
+    connect(requests_.get(), &ModuleRequests::exchangeAbortRequested, this,
+            [this](int index, const QString &reason, int eventType) {
+                if (mtx32_ && modules_->module(index).family == 2)
+                    mtx32_->AbortModuleExchange(index, reason, eventType);
+            });
+    connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, this, [this](int index) {
+        if (mtx32_ && modules_->module(index).family == 2)
+            mtx32_->finishSkippedRun(index);
     });
+    // A module added to the registry polls the LBR boards that its server's racks show for it.
+    modules_->setRackBlocksProvider([this](int serverNr) {
+        return serverNr >= 0 && serverNr < link_->serverCount() ? rackPositionBlocks(link_->rack(serverNr))
+                                                                : std::vector<ModuleRegistry::RackBlock>{};
+    });
+    // The polling of the modules' kits and the task list, which sends at set times.
     polling_ = std::make_unique<ModulePolling>(*modules_, *link_, *requests_);
     task_list_ = std::make_unique<TaskList>(dir_, *modules_, *events_, *mtk2_, link_.get());
     task_list_->start();
-    return link_->load() == ServerLink::LoadResult::Ok ? LinkResult::Ok : LinkResult::NoServers;
+    equipment_ = std::make_unique<EquipmentTree>(*modules_);
+    if (link_->load() != ServerLink::LoadResult::Ok)
+        return LinkResult::NoServers;
+    // The servers' nodes come with the servers read, before any module can be reported.
+    equipment_->attachLink(*link_);
+    // A module read shows its equipment in the tree; its board reports light the rack's lamps.
+    connect(mtx32_.get(), &Mtx32Reader::moduleBranchRebuildRequested, equipment_.get(), &EquipmentTree::RebuildModuleBranch);
+    connect(mtx32_.get(), &Mtx32Reader::boardStateReported, equipment_.get(), &EquipmentTree::setBoardState);
+    return LinkResult::Ok;
 }
 
 void Station::close()
@@ -192,14 +259,10 @@ void Station::close()
         modules_->setClosing(true);
 }
 
-void Station::readAllModules()
-{
-    if (modules_)
-        modules_->readAllModules(S(tasks::kReasonUserRead));
-}
-
 void Station::destroy()
 {
+    if (directory_ && modules_)
+        directory_->StoreSubscriberDirectory(*modules_);
     trimCommandHistory(dir_.root() + QLatin1String("DATA/termcmd.log"));
 }
 

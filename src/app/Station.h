@@ -10,13 +10,17 @@
 #include <memory>
 
 class AccessRights;
+class CrossJournal;
+class EquipmentTree;
 class EventLog;
 class ModulePolling;
 class ModuleRegistry;
 class ModuleRequests;
 class Mtk2Encoder;
+class Mtx32Reader;
 class OperatorLog;
 class ServerLink;
+class SubscrNamesTbl;
 class TaskList;
 class TonePlayer;
 class UserAccess;
@@ -30,7 +34,7 @@ public:
     explicit Station(const ProgramDir &dir, QObject *parent = nullptr);
     ~Station() override;
 
-    // The data module: the event table with today's day file loaded.
+    // The data module: the event table with today's day file loaded and the subscriber directory.
     void createDataModule();
 
     enum class StartResult { Ok, IniFileError };
@@ -53,14 +57,16 @@ public:
     // The teleprinter encoder of run-mode commands, one register per module machine (exists once
     // initialize() has succeeded).
     Mtk2Encoder &mtk2() { return *mtk2_; }
-
-    // "Прочитать все модули": every module is read with the read of its own family.
-    void readAllModules();
+    // The equipment tree: a node per server of the link, per module of the registry, and the
+    // branches of the modules read (created with the link).
+    EquipmentTree &equipment() { return *equipment_; }
+    bool hasEquipment() const { return bool(equipment_); }
 
     // The close sequence (servers, saved module data, error list, stop line, module timers), then
     // the closing mark.
     void close();
-    // What follows the main window's destruction: directory store, termcmd.log trimmed.
+    // What follows the main window's destruction: the directory data of every subscriber record
+    // stored into the subscriber directory (which saves DATA/subscr.csv), termcmd.log trimmed.
     void destroy();
 
     const ProgramDir &dir() const { return dir_; }
@@ -70,12 +76,19 @@ public:
     // The module registry with the subscriber records; exists once initialize() has succeeded.
     ModuleRegistry &modules() { return *modules_; }
     bool hasModules() const { return bool(modules_); }
+    // The subscriber directory (exists once the data module is created).
+    SubscrNamesTbl &directory() { return *directory_; }
+    // The reader of MTX32 modules (exists once initialize() has succeeded): started by the first
+    // "RUN" of a module with nothing read, fed by the module replies of the link.
+    Mtx32Reader &mtx32() { return *mtx32_; }
     // The alarm beeper.
     TonePlayer &tones() { return *tones_; }
     // The current user, the right flags and the forced-connection flag; the login check and the
     // password change against zelvar.psw of the station directory.
     AccessRights &rights() { return *rights_; }
     UserAccess &users() { return *users_; }
+    // The re-crossings made in the number-change dialog, pending until their module is written.
+    CrossJournal &crossJournal() { return *cross_; }
     const LanguageFile &language() const { return language_; }
     bool languageMissing() const { return language_missing_; }
     // Reloads the configured language file into the registry (the main window's show does this
@@ -105,14 +118,18 @@ private:
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<OperatorLog> op_log_;
     std::unique_ptr<TonePlayer> tones_;
+    std::unique_ptr<SubscrNamesTbl> directory_;
     std::unique_ptr<ModuleRegistry> modules_;
+    std::unique_ptr<Mtx32Reader> mtx32_;
     std::unique_ptr<ServerLink> link_;
     std::unique_ptr<ModuleRequests> requests_;
+    std::unique_ptr<EquipmentTree> equipment_;
     std::unique_ptr<Mtk2Encoder> mtk2_;
     std::unique_ptr<ModulePolling> polling_;
     std::unique_ptr<TaskList> task_list_;
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
+    std::unique_ptr<CrossJournal> cross_;
     QString op_log_path_, diag_path_, diag_res_path_;
     std::function<QStringList()> error_list_;
     bool closing_ = false;

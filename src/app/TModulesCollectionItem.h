@@ -52,6 +52,16 @@ struct TModulesCollectionItem {
     };
     static constexpr int kLbr8ImageLength = 2049;
 
+    // Offsets inside an IK/VK record (one row of 16 outgoing and 16 incoming trunk circuits): the
+    // row's header byte, then per direction 16 presence flags (0 or 1) and 16 values.
+    enum IkVkOffset {
+        IkVkHeader = 0,             // 1: header byte of the row; bytes 1..7 unused
+        IkVkIkPresent = 8,          // 16: IK circuit j present
+        IkVkIkValue = 24,           // 16: value of IK circuit j
+        IkVkVkPresent = 40,         // 16: VK circuit j present
+        IkVkVkValue = 56,           // 16: value of VK circuit j
+    };
+
     // Positions in derivedAddresses, computed from BaseAddr, HndCount and NumValency.
     enum DerivedAddress { AddrA, AddrS, AddrB, AddrC, AddrD, AddrE, AddrF };
 
@@ -76,8 +86,8 @@ struct TModulesCollectionItem {
     std::array<quint8, 256> packetTable{};   // 64 used
     std::array<quint8, 256> groupTable{};    // 32 used
     std::array<quint8, 256> table128{};      // 128-line table
-    std::array<quint8, 256> packetCopyB{};   // 64 used
-    std::array<quint8, 256> packetCopyA{};   // 64 used
+    std::array<quint8, 256> packetCopyB{};   // 64 used: incoming packet numbers (VK)
+    std::array<quint8, 256> packetCopyA{};   // 64 used: outgoing packet numbers (IK)
     std::array<quint8, 128> bytes128{};      // 128-line bytes
     std::bitset<256> polledKits;             // kits whose state is polled for the rack picture
     std::array<quint8, 128> serviceNibbles{}; // 30 used

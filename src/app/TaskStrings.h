@@ -2,10 +2,9 @@
 
 #include "platform/StringRegistry.h"
 
-// Texts of the task list and the module commands of the main window (keys STR78-99).
+// Texts of the task list (keys STR78-99).
 namespace tasks {
 inline constexpr StringKey kBadTaskLine{"STR78", "Строка файла заданий пропущена: неверная дата или время: %1"};
-inline constexpr StringKey kReasonUserRead{"STR79", "пользователь дал команду на чтение"};
 
-inline constexpr StringKey kAll[] = {kBadTaskLine, kReasonUserRead};
+inline constexpr StringKey kAll[] = {kBadTaskLine};
 } // namespace tasks

@@ -75,7 +75,8 @@ void ModuleRequests::skipRequest(int index, const QByteArray &request)
     // The request counts as answered: the head of the queue the advance would take goes, and the
     // exchange goes on with the next request.
     TModulesCollectionItem &m = registry_.module(index);
-    QList<QByteArray> &queue = m.dataQueue.isEmpty() ? m.pollingQueue : m.dataQueue;
+    const bool fromData = !m.dataQueue.isEmpty();
+    QList<QByteArray> &queue = fromData ? m.dataQueue : m.pollingQueue;
     if (!queue.isEmpty())
         queue.removeFirst();
     m.awaitingReply = false;
@@ -84,11 +85,12 @@ void ModuleRequests::skipRequest(int index, const QByteArray &request)
     skipped_[index] += 1;
     if (m.progressActive)
         registry_.ProgressStep(index, m.progressStep);
+    // The skip took the last request of the run: it ends here, also when polling requests wait.
+    if (fromData && m.dataQueue.isEmpty())
+        Q_EMIT queueEmptiedBySkip(index);
     const QList<QByteArray> &next = !m.dataQueue.isEmpty() ? m.dataQueue : m.pollingQueue;
     if (!next.isEmpty())
         SendModuleRequest(index, next.first());
-    else
-        Q_EMIT queueEmptiedBySkip(index);
 }
 
 int ModuleRequests::reportSkipped(int index)

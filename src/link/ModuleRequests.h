@@ -42,7 +42,8 @@ Q_SIGNALS:
     // The retries of a request are spent: the module's read or write ends (AbortModuleExchange)
     // with this reason and event type.
     void exchangeAbortRequested(int index, const QString &reason, int eventType);
-    // A request of an IgnoreNoReply module was skipped and nothing is left to send: the run ends.
+    // The last request of the data queue of an IgnoreNoReply module was skipped: the run ends
+    // (polling requests that wait are sent after it).
     void queueEmptiedBySkip(int index);
     // The reply timer of an LBR8 module ran out while an acknowledgement, or a reply, was awaited.
     void lbr8AckTimedOut(int index);

@@ -447,7 +447,8 @@ void ModuleRegistryTest::firstRunStartsRead()
     QCOMPARE(int(read[0][1].value<Plan>()), plan);
     QCOMPARE(read[0][2].toString(), QStringLiteral("связь установлена в первый раз"));
     QCOMPARE(restored.count(), 0);
-    QCOMPARE(f.eventMessages().last(), QStringLiteral("Связь с модулем установлена первый раз"));
+    // The station's reader of the plan may follow with events of its own.
+    QVERIFY(f.eventMessages().contains(QStringLiteral("Связь с модулем установлена первый раз")));
     // The same report again changes nothing and starts nothing.
     r.SetModuleState(i, main, reserve);
     QCOMPARE(read.count(), 1);

@@ -124,6 +124,8 @@ void LinkSimTest::startStation(SimProcess::StationOptions options)
     station_ = std::make_unique<Station>(ProgramDir(dir_->path()));
     station_->createDataModule();
     QVERIFY(station_->initialize() == Station::StartResult::Ok);
+    // The link on its own: a module in RUN does not start a read here, the tests send the requests.
+    QObject::disconnect(&station_->modules(), &ModuleRegistry::moduleReadRequested, station_.get(), nullptr);
     connect(&station_->events(), &EventLog::eventAdded, this,
             [this](int level, int type, int server, int module, const QString &text) {
                 events_.append({level, type, server, module, text});

@@ -1,17 +1,22 @@
 // The task list and the polling of line kits against the simulated exchange: task commands reach
 // the module (the text the simulator's module last received), on the reserve machine when only it
 // runs, and as plain text for an LBR8 module; polling requests go out in ascending kit order, one
-// at a time, and a module without kits is never polled.
+// at a time, their replies reach the boards of the rack, and a module without kits is never
+// polled.
 
 #include "app/ModulePolling.h"
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
 #include "app/TaskList.h"
+#include "equipment/EquipmentTree.h"
+#include "equipment/TBlock.h"
+#include "equipment/TStativ.h"
 #include "link/ModuleRequests.h"
 #include "link/ServerLink.h"
 #include "link/TSrvRecord.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "protocol/Mtx32Reader.h"
 #include "support/SimProcess.h"
 
 #include <QFile>
@@ -208,7 +213,35 @@ void TasksSimTest::pollsInAscendingKitOrderOneAtATime()
     QTRY_COMPARE_WITH_TIMEOUT(sim_.counter(0, QStringLiteral("mod-2-rx")), 1, kWait);
     QCOMPARE(sim_.counter(0, QStringLiteral("mod-1-rx")), 1);
     QCOMPARE(sim_.counter(0, QStringLiteral("mod-2-rx")), 1);
+
+    // Answered at last (the reply timer repeats the poll), the replies take the queue on kit by
+    // kit, and each kit's state reaches the LBR board of that packet on the rack.
     QVERIFY(sim_.commandOk(QStringLiteral("mute 0 1 off")));
+    QSignalSpy boards(&station_->mtx32(), &Mtx32Reader::boardStateReported);
+    QSignalSpy rackChanges(&station_->equipment(), &EquipmentTree::rackChanged);
+    station_->requests().Timer1Timer(polled);
+    QTRY_COMPARE_WITH_TIMEOUT(boards.size(), 3, kWait);
+    QList<int> packets;
+    for (const QList<QVariant> &b : std::as_const(boards)) {
+        QCOMPARE(b.at(0).toInt(), polled);
+        packets << b.at(1).toInt();
+        QCOMPARE(b.at(2).toInt(), 2);   // state byte 0: not in service
+    }
+    QCOMPARE(packets, (QList<int>{0x05, 0x12, 0x30}));
+    QVERIFY(m.pollingQueue.isEmpty());
+    QCOMPARE(sim_.command(QStringLiteral("last-frame 0 1")), QStringLiteral("ok DD04B02101003000"));
+    QCOMPARE(rackChanges.size(), 3);
+    const TBlock &block = *station_->link().rack(0)->blocks.front();
+    for (int num : {0, 4, 9})
+        QCOMPARE(int(block.charges[size_t(num)].status), 2);
+
+    // The next tick starts the round again from the lowest kit.
+    station_->polling().RefreshTimerOnTimer(polled);
+    QCOMPARE(m.pollingQueue.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(boards.size(), 6, kWait);
+    QCOMPARE(boards.at(3).at(1).toInt(), 0x05);
+    // Nothing changed on the rack this time.
+    QCOMPARE(rackChanges.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TasksSimTest)

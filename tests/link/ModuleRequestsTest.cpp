@@ -199,10 +199,17 @@ void ModuleRequestsTest::ignoreNoReplySkipsToTheNextRequest()
     QVERIFY(mod.awaitingReply);
     QCOMPARE(req.skippedRequests(m), 1);
 
+    // The run ends with its last request, even with a polling request waiting, which goes next.
+    const QByteArray poll = QByteArray::fromHex("b0210100050000");
+    mod.pollingQueue = {poll};
     req.Timer1Timer(m);
     QVERIFY(mod.dataQueue.isEmpty());
-    QVERIFY(!mod.awaitingReply);
     QCOMPARE(emptied.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(frames().size(), 3, kWait);
+    QCOMPARE(frames()[2].data, QByteArray::fromHex("dd05") + poll);
+    mod.pollingQueue.clear();
+    mod.awaitingReply = false;
+    mod.replyTimer->stop();
     QCOMPARE(abort.size(), 0);
     QCOMPARE(req.reportSkipped(m), 2);
     QVERIFY(fx->has(1, 2, QStringLiteral("Запросов пропущено без ответа: 2")));

@@ -10,6 +10,7 @@
 #include "events/ui/EventLogPage.h"
 #include "events/ui/TfrmOpLog.h"
 #include "platform/ui/Translator.h"
+#include "subscribers/ui/SubscribersPage.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -119,6 +120,10 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     if (station_.hasModules()) {
         connect(&station_.modules(), &ModuleRegistry::statusLineChanged, this,
                 [this](const QString &text) { setStatusPanel(PanelReadWrite, text); });
+        QWidget *subscribers = tabSheet(QStringLiteral("TabSheet1"));
+        subscribers_page_ = new SubscribersPage(station_, subscribers);
+        subscribers->layout()->addWidget(subscribers_page_);
+        connect(subscribers_page_, &SubscribersPage::statusPanelText, this, &TMainForm::setStatusPanel);
         module_selectors_ = new ModuleSelectors(*this, station_.modules(), s,
                                                 [this](const QString &tab) { setTabShown(tab, true); }, this);
         module_selectors_->setTraceRight([this] { return station_.rights().has(AccessRights::Right::Trace); });

@@ -10,6 +10,7 @@ class QTabWidget;
 class QAction;
 class EventLogPage;
 class ModuleSelectors;
+class SubscribersPage;
 class TfrmOpLog;
 class AccessUi;
 
@@ -42,6 +43,8 @@ public:
     // The module selectors of the tabs, refilled when the registry asks.
     ModuleSelectors *moduleSelectors() const { return module_selectors_; }
     AccessUi *access() const { return access_; }
+    // The subscriber tab (TabSheet1); null without a module registry.
+    SubscribersPage *subscribersPage() const { return subscribers_page_; }
     // A command of the main menu (any depth) by its objectName; null when there is none.
     QAction *menuCommand(const QString &objectName) const;
     // The login loop: at start-up (false) a cancel closes this window; true for "Сменить пользователя".
@@ -88,6 +91,7 @@ private:
     EventLogPage *event_page_ = nullptr;
     TfrmOpLog *frmOpLog_ = nullptr;
     ModuleSelectors *module_selectors_ = nullptr;
+    SubscribersPage *subscribers_page_ = nullptr;
     AccessUi *access_ = nullptr;
     QList<QWidget *> tabs_;
     bool login_succeeded_ = false;

@@ -10,6 +10,7 @@
 #include "link/LinkStrings.h"
 #include "link/ModuleRequests.h"
 #include "link/ServerLink.h"
+#include "protocol/Mtx32Reader.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -57,6 +58,10 @@ LinkUi::LinkUi(TMainForm &main, Station &station) : QObject(&main), main_(main),
         *module = registry.GetModuleSubModuleNr(index);
         return true;
     });
+
+    // A module read to the end shows its memory image in the link window's memory view.
+    connect(&station.mtx32(), &Mtx32Reader::memoryImageLoaded, lanCommForm_,
+            [this](int index) { lanCommForm_->setMemoryImage(station_.modules().module(index).memoryImage); });
 
     main.setStatusPanel(TMainForm::PanelServers, link.serversOnlineText());
     connect(&link, &ServerLink::serversOnlineChanged, &main,

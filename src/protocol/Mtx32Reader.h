@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class EventLog;
+class ModuleRegistry;
+struct Settings;
+struct TModulesCollectionItem;
+struct TSubscrCollectionItem;
+
+// The MTX32 module reader: builds the read plan of a module, hands its requests one at a time to
+// the request exchange, decodes every reply of an MTX32 module into the module record and the
+// subscriber records, advances the module's data and polling queues, and says when the module is
+// read. Replies that are not module data (board states, statistics, diagnostics, ISDN, call
+// reports, black-list entries) are handed to their owners through signals. Owned by the station
+// beside the module registry; everything runs on the GUI thread.
+class Mtx32Reader : public QObject {
+    Q_OBJECT
+public:
+    // Sends a request that expects a reply (the request exchange's SendModuleRequest).
+    using RequestSender = std::function<void(int moduleIndex, const QByteArray &request)>;
+    // Requests skipped for want of a reply since the module's run began; the call records their
+    // count as one event and starts the count anew (0 when none was skipped).
+    using SkippedReporter = std::function<int(int moduleIndex)>;
+
+    Mtx32Reader(ModuleRegistry &registry, EventLog &events, const Settings &settings, QObject *parent = nullptr);
+    ~Mtx32Reader() override;
+
+    // Registers the reader's texts with the string registry.
+    static void registerStrings();
+
+    void setRequestSender(RequestSender sender) { send_ = std::move(sender); }
+    void setSkippedReporter(SkippedReporter reporter) { skipped_ = std::move(reporter); }
+
+    // Starts a full read of the module: nothing unless one of its machines is in "RUN"; otherwise
+    // the event "Начинаем чтение данных: " + reason, operation state 2 and the read plan queued and
+    // started.
+    void StartModuleRead(int moduleIndex, const QString &reason);
+
+    // One reply buffer of a module (byte 0 the frame's length byte): checked, decoded and the
+    // module's queues advanced. Also called by the transit decoder for the unwrapped reply.
+    void DispatchModuleReply(const QByteArray &reply, int moduleIndex);
+
+    // Ends the module's read or write with an error: the event "Не удалось произвести ...: " +
+    // reason, the data state of a failed read or write, operation state 1 and an empty data queue.
+    void AbortModuleExchange(int moduleIndex, const QString &reason, int eventType);
+
+    // What queueSubscriberReads did.
+    enum class QueueResult {
+        Started,        // the reads are queued and the first one is sent
+        Busy,           // the module reads, writes or waits for a reply: nothing was queued
+        NothingToRead,  // no line given: nothing was queued
+        NotMtx,         // no such module, or not an MTX module
+    };
+    // Re-reads single subscriber lines of an idle MTX module ("Обновить", "Обновить диапазон"):
+    // appends a subscriber read (B0 22 01 00 nLo nHi) per line, in the order given, marks the
+    // subscriber table for refreshing when the queue is worked off, and starts the exchange. A
+    // module that is not idle is refused (Busy) and keeps its queue, so that one request stays in
+    // flight and a running read or write keeps its course; the caller tells the operator.
+    QueueResult queueSubscriberReads(int moduleIndex, const QList<int> &lines);
+
+    // The run of a module whose last request was skipped (IgnoreNoReply) ends without a reply:
+    // the same end as when the last reply arrives.
+    void finishSkippedRun(int moduleIndex);
+
+    // True when the module is idle: operation state 1, empty data queue, no request in flight.
+    bool isIdle(int moduleIndex) const;
+
+Q_SIGNALS:
+    // Views to refresh. The subscriber table (with the service data of the selected line) and the
+    // class-of-service table after a read or write of the module, or after re-read lines.
+    void subscribersChanged(int moduleIndex);
+    void classesChanged(int moduleIndex);
+    // The IK/VK view, when re-read IK/VK values have arrived.
+    void ikVkChanged(int moduleIndex);
+    // The module's branch of the equipment tree is to be rebuilt from its subscriber records.
+    void moduleBranchRebuildRequested(int moduleIndex);
+    // The memory view of the link window shows the module's memory image.
+    void memoryImageLoaded(int moduleIndex);
+    // A read or write run of the module ended (its data queue was worked off or the run was
+    // aborted); operationState is the state the run had (2 read, 3 write).
+    void runEnded(int moduleIndex, int operationState, bool aborted);
+
+    // Replies for other owners.
+    // Board state report: the board of this packet number is in service (status 1) or not (2).
+    void boardStateReported(int moduleIndex, int packetNumber, int status);
+    // Statistics sample of the kit tracing tab: kind, kit, the two words and the three fields.
+    void statisticsSampleReceived(int moduleIndex, int kind, int kit, int word9, int word11, int address,
+                                  int otherKit, int direction);
+    // Diagnostics result entry, with the module's diagnostics type.
+    void diagnosticsResultReceived(int moduleIndex, int diagView, int taskCode, int packetNr, int lnaInCas,
+                                   int errorCode, int step, int range, int value, int diagType);
+    // Black-list entry (operations 07h and 87h); remaining tells the decoder whether this reply
+    // answers the last queued request (1).
+    void blackListReplyReceived(int moduleIndex, const QByteArray &reply, int remaining);
+    // ISDN configuration data (group 24h, operations 02h and 82h).
+    void isdnReplyReceived(int moduleIndex, const QByteArray &reply);
+    // The ISDN area of the memory image (94E0h, 95E0h, 95F4h of the ISDN bank) was read.
+    void isdnAreaRead(int moduleIndex);
+    // Subscriber monitoring packet (group 25h): a call report.
+    void monitoringPacketReceived(int moduleIndex, const QByteArray &reply);
+    // A transit reply unwrapped for a module of the 128-line family, whose decoder takes it.
+    void mtx128ReplyUnwrapped(int moduleIndex, const QByteArray &reply);
+
+private:
+    void sendRequest(int moduleIndex, const QByteArray &request);
+    void decode(const QByteArray &r, int moduleIndex, int remaining);
+    void memoryData(const QByteArray &r, int moduleIndex);
+    void analyseImage(int moduleIndex);
+    void subscriberRecord(const QByteArray &r, int moduleIndex, int remaining);
+    void classOfService(const QByteArray &r, int moduleIndex, int remaining);
+    void transit(const QByteArray &r, int moduleIndex);
+    void finishRead(int moduleIndex);
+    void finishWrite(int moduleIndex);
+    void endOfQueue(int moduleIndex, int runState);
+
+    ModuleRegistry &registry_;
+    EventLog &events_;
+    const Settings &settings_;
+    RequestSender send_;
+    SkippedReporter skipped_;
+};
