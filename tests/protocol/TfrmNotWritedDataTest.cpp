@@ -8,6 +8,10 @@
 #include "access/AccessRights.h"
 #include "access/ModalDriver.h"
 #include "app/ui/TMainForm.h"
+#include "platform/LanguageFile.h"
+#include "platform/StringRegistry.h"
+#include "platform/ui/Translator.h"
+#include "protocol/ProtocolStrings.h"
 #include "protocol/ui/TfrmNotWritedData.h"
 
 #include <QGroupBox>
@@ -42,6 +46,7 @@ private Q_SLOTS:
     void checkTimer();
     void treeWriteRemovesTheModule();
     void closeAsksAndClosesTheWindow();
+    void englishTexts();
     void screenshot();
 
 private:
@@ -319,6 +324,27 @@ void TfrmNotWritedDataTest::closeAsksAndClosesTheWindow()
     // Nothing is listed any more.
     f_->modules().UpdateModuleData(f_->index);
     QVERIFY(!window()->isVisible());
+}
+
+void TfrmNotWritedDataTest::englishTexts()
+{
+    const LanguageFile english =
+        LanguageFile::load(qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/lang/English.lng"));
+    QVERIFY(english.exists());
+    // Every text of writing changes has its English one.
+    const QHash<QString, QString> strings = english.strings();
+    for (const StringKey &k : protocol::kAll)
+        QVERIFY2(strings.contains(QLatin1String(k.key)), k.key);
+    english.applyToRegistry();
+    Translator::applyToWindow(english, window());
+    edit(5, 3);
+    const QString caption = form_->windowTitle();
+    StringRegistry::instance().clearTranslation();
+    QCOMPARE(caption, QStringLiteral("Vexa Orsen  (DATA NOT WRITTEN)"));
+    QCOMPARE(window()->windowTitle(), QStringLiteral("Data not written"));
+    QCOMPARE(window()->btnWrite()->text(), QStringLiteral("Write"));
+    QCOMPARE(window()->rgpToWrite()->title(), QStringLiteral("Write to "));
+    QCOMPARE(window()->rgpToWriteRom()->text(), QStringLiteral("ROM"));
 }
 
 void TfrmNotWritedDataTest::screenshot()
