@@ -283,6 +283,8 @@ void ModuleRegistry::SetModuleState(int index, int mainState, int reserveState)
     m.mainState = quint8(mainState);
     m.reserveState = quint8(reserveState);
     refreshStatusLine();
+    if (mainState != oldMain || reserveState != oldReserve)
+        Q_EMIT machineStatesChanged(index, oldMain, oldReserve);
 
     // Handlers of the signals below run at once (the abort sets the operation state back to 1),
     // so every test reads the module's state as it is at that moment.

@@ -165,6 +165,9 @@ Q_SIGNALS:
     void exchangeAbortRequested(int index, const QString &reason, int eventType);
     // A module came into service with nothing read: start its read with this reason.
     void moduleReadRequested(int index, ModuleRegistry::ReadPlan plan, const QString &reason);
+    // The state of at least one of the module's machines changed (emitted before the reactions
+    // to the change); the new states are in the module record.
+    void machineStatesChanged(int index, int oldMain, int oldReserve);
     // A module's data and subscribers were restored from the saved files: the subscriber table,
     // the class-of-service table and the module's branch of the equipment tree show them.
     void moduleDataRestored(int index);

@@ -1,12 +1,17 @@
 #include "Station.h"
 
 #include "AppStrings.h"
+#include "ModulePolling.h"
 #include "ModuleRegistry.h"
+#include "TaskList.h"
+#include "TaskStrings.h"
 #include "access/AccessRights.h"
 #include "access/AccessStrings.h"
 #include "access/PasswordFile.h"
 #include "access/UserAccess.h"
+#include "equipment/EquipmentTree.h"
 #include "equipment/RackFileStrings.h"
+#include "equipment/RackPositions.h"
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
@@ -24,6 +29,7 @@
 #include "subscribers/ServiceNames.h"
 #include "subscribers/SubscrNamesTbl.h"
 #include "subscribers/SubscribersStrings.h"
+#include "terminal/Mtk2Encoder.h"
 
 #include <QFile>
 #include <cstdio>
@@ -34,6 +40,7 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     StringRegistry::instance().registerKeys(app::kAll, std::size(app::kAll));
     StringRegistry::instance().registerKeys(events::kAll, std::size(events::kAll));
     ModuleRegistry::registerStrings();
+    StringRegistry::instance().registerKeys(tasks::kAll, std::size(tasks::kAll));
     StringRegistry::instance().registerKeys(accessText::kAll, std::size(accessText::kAll));
     StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
     StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
@@ -41,6 +48,7 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     ServiceNames::registerStrings();
     Mtx32Reader::registerStrings();
     StringRegistry::instance().registerKeys(directory::kAll, std::size(directory::kAll));
+    EquipmentTree::registerStrings();
     // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
@@ -153,6 +161,16 @@ Station::StartResult Station::initialize()
     QString journalError;
     if (cross_->load(crossJournalPath(), &journalError) == CrossJournal::LoadResult::Unreadable)
         events_->AddEvent(1, 3, -1, -1, S(subscribersText::kCrossJournalUnreadable).arg(crossJournalPath(), journalError));
+
+    // A machine whose state changes may have restarted: its teleprinter register is forgotten.
+    mtk2_ = std::make_unique<Mtk2Encoder>();
+    connect(modules_.get(), &ModuleRegistry::machineStatesChanged, this, [this](int index, int oldMain, int oldReserve) {
+        const TModulesCollectionItem &m = modules_->module(index);
+        if (m.mainState != oldMain)
+            mtk2_->resetRegister({m.serverNr, m.moduleNr, Mtk2Encoder::kMainSide});
+        if (m.reserveState != oldReserve)
+            mtk2_->resetRegister({m.serverNr, m.moduleNr, Mtk2Encoder::kReserveSide});
+    });
     return StartResult::Ok;
 }
 
@@ -223,7 +241,26 @@ Station::LinkResult Station::createLink()
         if (mtx32_ && modules_->module(index).family == 2)
             mtx32_->finishSkippedRun(index);
     });
-    return link_->load() == ServerLink::LoadResult::Ok ? LinkResult::Ok : LinkResult::NoServers;
+    // A module added to the registry polls the LBR boards that its server's racks show for it.
+    modules_->setRackBlocksProvider([this](int serverNr) {
+        return serverNr >= 0 && serverNr < link_->serverCount() ? rackPositionBlocks(link_->rack(serverNr))
+                                                                : std::vector<ModuleRegistry::RackBlock>{};
+    });
+    // The polling of the modules' kits and the task list, which sends at set times.
+    polling_ = std::make_unique<ModulePolling>(*modules_, *link_, *requests_);
+    task_list_ = std::make_unique<TaskList>(dir_, *modules_, *events_, *mtk2_, link_.get());
+    task_list_->start();
+    equipment_ = std::make_unique<EquipmentTree>(*modules_);
+    // An edit or the end of a write shows the module's data state in its node.
+    connect(modules_.get(), &ModuleRegistry::moduleDataUpdated, equipment_.get(), &EquipmentTree::UpdateModuleData);
+    if (link_->load() != ServerLink::LoadResult::Ok)
+        return LinkResult::NoServers;
+    // The servers' nodes come with the servers read, before any module can be reported.
+    equipment_->attachLink(*link_);
+    // A module read shows its equipment in the tree; its board reports light the rack's lamps.
+    connect(mtx32_.get(), &Mtx32Reader::moduleBranchRebuildRequested, equipment_.get(), &EquipmentTree::RebuildModuleBranch);
+    connect(mtx32_.get(), &Mtx32Reader::boardStateReported, equipment_.get(), &EquipmentTree::setBoardState);
+    return LinkResult::Ok;
 }
 
 void Station::close()
@@ -250,6 +287,8 @@ void Station::close()
     events_->AddEvent(1, 0, -1, -1, S(app::kProgramClosed));
     if (modules_)
         modules_->stopTimers();
+    if (task_list_)
+        task_list_->stop();
     closing_ = true;
     if (modules_)
         modules_->setClosing(true);

@@ -11,14 +11,18 @@
 
 class AccessRights;
 class CrossJournal;
+class EquipmentTree;
 class EventLog;
+class ModulePolling;
 class ModuleRegistry;
 class ModuleRequests;
+class Mtk2Encoder;
 class Mtx32Reader;
 class Mtx32Writer;
 class OperatorLog;
 class ServerLink;
 class SubscrNamesTbl;
+class TaskList;
 class TonePlayer;
 class UserAccess;
 
@@ -47,6 +51,17 @@ public:
     bool hasLink() const { return bool(link_); }
     // The request exchange of the MTX modules (created with the link).
     ModuleRequests &requests() { return *requests_; }
+    // The task list with its running timer, and the polling of the modules' kits (created with
+    // the link).
+    TaskList &taskList() { return *task_list_; }
+    ModulePolling &polling() { return *polling_; }
+    // The teleprinter encoder of run-mode commands, one register per module machine (exists once
+    // initialize() has succeeded).
+    Mtk2Encoder &mtk2() { return *mtk2_; }
+    // The equipment tree: a node per server of the link, per module of the registry, and the
+    // branches of the modules read (created with the link).
+    EquipmentTree &equipment() { return *equipment_; }
+    bool hasEquipment() const { return bool(equipment_); }
 
     // The close sequence (servers, saved module data and re-crossing journal, error list, stop
     // line, module timers), then the closing mark.
@@ -115,6 +130,10 @@ private:
     std::unique_ptr<Mtx32Writer> mtx32_writer_;
     std::unique_ptr<ServerLink> link_;
     std::unique_ptr<ModuleRequests> requests_;
+    std::unique_ptr<EquipmentTree> equipment_;
+    std::unique_ptr<Mtk2Encoder> mtk2_;
+    std::unique_ptr<ModulePolling> polling_;
+    std::unique_ptr<TaskList> task_list_;
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
     std::unique_ptr<CrossJournal> cross_;

@@ -206,6 +206,13 @@ void ServerLink::loadRack(int index)
     s.rack = std::move(rack);
 }
 
+void ServerLink::setRack(int index, std::shared_ptr<TStativ> rack, const QString &rackFile)
+{
+    TSrvRecord &s = srv(index);
+    s.rack = std::move(rack);
+    s.rackFile = rackFile;
+}
+
 // --- sockets --------------------------------------------------------------------------------------
 
 QUdpSocket *ServerLink::newSocket(int index, SocketKind kind)

@@ -63,6 +63,10 @@ public:
     const TSrvRecord &server(int index) const { return servers_[size_t(index)]; }
     // The rack description of a server (read from its "StativFile"), or null.
     const TStativ *rack(int index) const { return servers_[size_t(index)].rack.get(); }
+    // The same for the rack drawing and the board reports, which change its status bytes.
+    std::shared_ptr<TStativ> rackDescription(int index) const { return servers_[size_t(index)].rack; }
+    // A new rack description read from rackFile (the rack files window); replaces the old one.
+    void setRack(int index, std::shared_ptr<TStativ> rack, const QString &rackFile);
     int connectedCount() const;
     // "Серверов на связи: N из M " for the status bar.
     QString serversOnlineText() const;

@@ -1,12 +1,16 @@
 // The operator's road of a change, on the main window against the simulated exchange: a subscriber
 // is changed in the number-change dialog (with a re-crossing), the module is "ИЗМЕНЕН" and listed in
-// "Данные не записаны", "Записать" writes it, and the module, read again, gives the new values.
+// "Данные не записаны", the equipment tree's "Записать данные" writes it, and the module, read
+// again, gives the new values.
 
 #include "access/AccessRights.h"
 #include "access/ModalDriver.h"
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
 #include "app/ui/TMainForm.h"
+#include "equipment/EquipmentTree.h"
+#include "equipment/ui/EquipmentActions.h"
+#include "equipment/ui/EquipmentUi.h"
 #include "link/ServerLink.h"
 #include "platform/CodePage.h"
 #include "protocol/Mtx32Reader.h"
@@ -18,6 +22,7 @@
 #include "support/SimProcess.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QJsonDocument>
@@ -76,6 +81,7 @@ void WriteFromDialogSimTest::changeWriteAndReadBack()
     station.rights().setUser(QStringLiteral("ADMIN"), AccessRights::kAllRights);
     TMainForm form(station);
     QVERIFY(station.createLink() == Station::LinkResult::Ok);
+    auto *equipment = new EquipmentUi(form, station);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     ModuleRegistry &modules = station.modules();
@@ -108,8 +114,11 @@ void WriteFromDialogSimTest::changeWriteAndReadBack()
     QCOMPARE(driver.seen.size(), 3);
     QCOMPARE(driver.stepsLeft(), 0);
 
-    // Marked changed, listed as not written, the caption says so.
+    // Marked changed in the equipment tree, listed as not written, the caption says so.
     QCOMPARE(ModuleRegistry::dataStateName(modules.module(index).dataState), QStringLiteral("ИЗМЕНЕН"));
+    const EquipmentTreeModel::Node *node = station.equipment().moduleNode(index);
+    QVERIFY(node);
+    QCOMPARE(node->text[EquipmentTreeModel::ColStatus], QStringLiteral("Ожидание, ИЗМЕНЕН"));
     TfrmNotWritedData *window = form.frmNotWritedData();
     QVERIFY(window->isVisible());
     QCOMPARE(window->lstWrite()->count(), 1);
@@ -118,10 +127,18 @@ void WriteFromDialogSimTest::changeWriteAndReadBack()
     // Nothing has reached the module yet.
     QCOMPARE(sim.lineTruth(0, 0, 4).value(QStringLiteral("number")), QStringLiteral("2210104"));
 
-    window->lstWrite()->setCurrentRow(0);
-    window->btnWrite()->click();
+    // "Записать данные" on the module's node of the equipment tree.
+    equipment->actions()->setSelectedNode([node] { return node; });
+    equipment->actions()->applyMenuState();
+    QAction *write = equipment->actions()->action(EquipmentPopup::UusWrite);
+    QVERIFY(write->isEnabled());
+    write->trigger();
+    QCOMPARE(int(modules.module(index).operationState), 3);
+    QCOMPARE(window->lstWrite()->count(), 0);
+    QVERIFY(!window->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(int(modules.module(index).operationState), 1, kWait);
     QCOMPARE(ModuleRegistry::dataStateName(modules.module(index).dataState), QStringLiteral("записан в ПЗУ"));
+    QCOMPARE(node->text[EquipmentTreeModel::ColStatus], QStringLiteral("Ожидание, записан в ПЗУ"));
     QVERIFY(!window->isVisible());
     QCOMPARE(form.windowTitle(), QStringLiteral("Vexa Orsen"));
     QCOMPARE(station.crossJournal().journal().size(), size_t(1));

@@ -7,6 +7,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "app/ui/TMainForm.h"
+#include "equipment/ui/EquipmentUi.h"
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
 
@@ -68,6 +69,7 @@ int runZelvar(int argc, char **argv)
         return 1;
     }
     new LinkUi(mainForm, station);
+    new EquipmentUi(mainForm, station);
     QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
         mainForm.showNormal();
         mainForm.raise();

@@ -1,0 +1,185 @@
+#include "EquipmentPage.h"
+
+#include "EquipmentActions.h"
+#include "EquipmentTreeView.h"
+#include "RackGrid.h"
+#include "TFormStatBlock.h"
+#include "app/ModuleRegistry.h"
+#include "app/Settings.h"
+#include "equipment/EquipmentTree.h"
+#include "link/ServerLink.h"
+
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+using M = EquipmentTreeModel;
+
+EquipmentPage::EquipmentPage(EquipmentTree &tree, ServerLink &link, ModuleRegistry &registry, const Settings &settings,
+                             EquipmentActions &actions, TFormStatBlock *statBlock, QWidget *parent)
+    : QWidget(parent), tree_(tree), link_(link), registry_(registry), actions_(actions), stat_block_(statBlock)
+{
+    setObjectName(QStringLiteral("EquipmentPage"));
+    presentation_ = new EquipmentTreePresentation(tree.model(), this);
+    dtlEquipment_ = new EquipmentTreeView(this);
+    dtlEquipment_->setTreeModel(presentation_);
+
+    Panel8_ = new QWidget(this);
+    Panel8_->setObjectName(QStringLiteral("Panel8"));
+    Panel9_ = new QWidget(Panel8_);
+    Panel9_->setObjectName(QStringLiteral("Panel9"));
+    Panel9_->setFixedHeight(33);
+    btnOrderDiag_ = new QPushButton(QStringLiteral("Заказать диагностику"), Panel9_);
+    btnOrderDiag_->setObjectName(QStringLiteral("btnOrderDiag"));
+    QFont bold = btnOrderDiag_->font();
+    bold.setBold(true);
+    btnOrderDiag_->setFont(bold);
+    // TODO: diagnostics ordering makes its orders from the ticked nodes; until it is built the
+    // button stays disabled.
+    btnOrderDiag_->setEnabled(false);
+    auto *bar = new QHBoxLayout(Panel9_);
+    bar->setContentsMargins(4, 2, 4, 2);
+    bar->addWidget(btnOrderDiag_);
+    bar->addStretch(1);
+    dgStativ_ = new RackGrid(registry, Panel8_);
+    auto *bottom = new QVBoxLayout(Panel8_);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(2);
+    bottom->addWidget(Panel9_);
+    bottom->addWidget(dgStativ_, 1);
+
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName(QStringLiteral("Splitter1"));
+    splitter_->setHandleWidth(8);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(dtlEquipment_);
+    splitter_->addWidget(Panel8_);
+    splitter_->setStretchFactor(0, 1);
+    splitter_->setStretchFactor(1, 0);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    Panel8_->setVisible(settings.diagn == 1);
+    dgStativ_->setVisible(settings.stativ == 1);
+    if (settings.stativ == 1) {
+        Panel8_->setMinimumHeight(90);
+        splitter_->setSizes({400, 260});
+    } else {
+        // Without the rack grid the panel keeps only the bar.
+        Panel8_->setFixedHeight(Panel9_->height() + 2);
+    }
+
+    ppmEquipment_ = new QMenu(this);
+    ppmEquipment_->setObjectName(QStringLiteral("ppmEquipment"));
+    using namespace EquipmentPopup;
+    ppmEquipment_->addAction(actions.action(ConnectToServer));
+    ppmEquipment_->addAction(actions.action(DisconnectFromServer));
+    ppmEquipment_->addSeparator();
+    for (Item i : {ReadModule, WriteToRAM, WriteToROM, Stop, RestartModule})
+        ppmEquipment_->addAction(actions.action(i));
+    for (Item i : {UusRead, UusWrite, UusStop})
+        ppmEquipment_->addAction(actions.action(i));
+    // The menus of the main window share the actions: they get their own state back.
+    connect(ppmEquipment_, &QMenu::aboutToHide, &actions_, &EquipmentActions::applyMenuState);
+
+    actions_.setSelectedNode([this] { return tree_.model().node(presentation_->mapToSource(dtlEquipment_->currentIndex())); });
+
+    connect(dtlEquipment_, &QWidget::customContextMenuRequested, this, &EquipmentPage::dtlEquipmentContextPopup);
+    connect(dtlEquipment_, &EquipmentTreeView::leftButtonReleased, this, &EquipmentPage::dtlEquipmentMouseUp);
+    connect(dgStativ_, &RackGrid::blockDoubleClicked, this, [this](TBlock *block) {
+        if (stat_block_)
+            stat_block_->ShowImg(*block);
+    });
+
+    // A new module opens its server's node; a rebuilt branch stays open (its blocks closed) when
+    // it was open.
+    connect(&tree_, &EquipmentTree::moduleNodeAdded, this, [this](const QModelIndex &module) {
+        dtlEquipment_->expand(presentation_->mapFromSource(module.parent()));
+    });
+    connect(&tree_, &EquipmentTree::branchAboutToBeRebuilt, this, [this](const QModelIndex &module) {
+        const QModelIndex view = presentation_->mapFromSource(module);
+        branch_was_open_ = dtlEquipment_->isExpanded(view) && presentation_->rowCount(view) > 0;
+    });
+    connect(&tree_, &EquipmentTree::branchRebuilt, this, [this](const QModelIndex &module) {
+        const QModelIndex view = presentation_->mapFromSource(module);
+        dtlEquipment_->setExpanded(view, branch_was_open_);
+    });
+
+    connect(&registry_, &ModuleRegistry::rackRepaintRequested, this, &EquipmentPage::repaintRack);
+    connect(&registry_, &ModuleRegistry::moduleNodesRefreshRequested, this, &EquipmentPage::repaintRack);
+    connect(&tree_, &EquipmentTree::rackChanged, this, [this](int server) {
+        if (server == shown_server_)
+            repaintRack();
+    });
+    connect(&link_, &ServerLink::rackReloaded, this, &EquipmentPage::showServerRack);
+}
+
+EquipmentPage::~EquipmentPage()
+{
+    // The actions may outlive the tab (they belong to the main window's menus).
+    actions_.setSelectedNode({});
+}
+
+EquipmentPopup::Target EquipmentPage::popupTarget(const QPoint &pos) const
+{
+    using EquipmentPopup::Target;
+    const QModelIndex current = dtlEquipment_->currentIndex();
+    if (!current.isValid())
+        return Target::Elsewhere;
+    const QRect row = dtlEquipment_->visualRect(current);
+    const int left = dtlEquipment_->header()->sectionViewportPosition(M::ColName);
+    if (pos.y() < row.top() || pos.y() > row.bottom() || pos.x() < left)
+        return Target::Elsewhere;
+    const M::Node *n = tree_.model().node(presentation_->mapToSource(current));
+    if (!n)
+        return Target::Elsewhere;
+    switch (n->level()) {
+    case 0: return Target::ServerNode;
+    case 1: return Target::ModuleNode;
+    default: return Target::BranchNode;
+    }
+}
+
+void EquipmentPage::dtlEquipmentContextPopup(const QPoint &pos)
+{
+    const EquipmentPopup::Target target = popupTarget(pos);
+    const TModulesCollectionItem *module = nullptr;
+    if (target == EquipmentPopup::Target::ModuleNode) {
+        const int m = actions_.selectedModule();
+        if (m >= 0)
+            module = &registry_.module(m);
+    }
+    actions_.applyPopup(EquipmentPopup::decide(target, module));
+    ppmEquipment_->popup(QCursor::pos());
+}
+
+void EquipmentPage::dtlEquipmentMouseUp()
+{
+    const M::Node *n = tree_.model().node(presentation_->mapToSource(dtlEquipment_->currentIndex()));
+    if (!n)
+        return;
+    while (n->level() > 0)
+        n = n->parent;
+    const auto &servers = n->parent->children;
+    for (size_t i = 0; i < servers.size(); ++i)
+        if (servers[i].get() == n)
+            showServerRack(int(i));
+}
+
+void EquipmentPage::showServerRack(int serverIndex)
+{
+    shown_server_ = serverIndex;
+    dgStativ_->setRack(serverIndex >= 0 && serverIndex < link_.serverCount() ? link_.rackDescription(serverIndex) : nullptr);
+}
+
+void EquipmentPage::rackReplaced(int serverIndex)
+{
+    if (serverIndex == shown_server_)
+        showServerRack(serverIndex);
+}
+
+void EquipmentPage::repaintRack() { dgStativ_->repaintRack(); }

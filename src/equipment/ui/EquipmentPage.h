@@ -1,0 +1,73 @@
+#pragma once
+
+#include "equipment/EquipmentPopup.h"
+
+#include <QPoint>
+#include <QWidget>
+#include <memory>
+
+class EquipmentActions;
+class EquipmentTree;
+class EquipmentTreePresentation;
+class EquipmentTreeView;
+class ModuleRegistry;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class RackGrid;
+class ServerLink;
+class TFormStatBlock;
+class TStativ;
+struct Settings;
+
+// The equipment tab's content: the equipment tree above, an 8-pixel splitter, and the bottom panel
+// `Panel8` (shown with "Diagn" 1) with the diagnostics bar `Panel9` and the rack grid `dgStativ`
+// (shown with "Stativ" 1). The right button opens the popup menu `ppmEquipment`; releasing the left
+// button over the tree shows the racks of the selected node's server.
+class EquipmentPage : public QWidget {
+    Q_OBJECT
+public:
+    EquipmentPage(EquipmentTree &tree, ServerLink &link, ModuleRegistry &registry, const Settings &settings,
+                  EquipmentActions &actions, TFormStatBlock *statBlock, QWidget *parent = nullptr);
+    ~EquipmentPage() override;
+
+    EquipmentTreeView *treeView() const { return dtlEquipment_; }
+    EquipmentTreePresentation *presentation() const { return presentation_; }
+    RackGrid *rackGrid() const { return dgStativ_; }
+    QMenu *popupMenu() const { return ppmEquipment_; }
+    QWidget *bottomPanel() const { return Panel8_; }
+    QPushButton *orderButton() const { return btnOrderDiag_; }
+    // The server whose racks the grid shows, or -1.
+    int shownServer() const { return shown_server_; }
+
+    // Where a press of the right button at pos (tree viewport coordinates) lies.
+    EquipmentPopup::Target popupTarget(const QPoint &pos) const;
+
+public Q_SLOTS:
+    // The popup for a press at pos: the items of its target, shown at the mouse cursor.
+    void dtlEquipmentContextPopup(const QPoint &pos);
+    // The left button was released over the tree: the racks of the selected node's server.
+    void dtlEquipmentMouseUp();
+    // The grid shows this server's rack description (none for -1 or a server without one).
+    void showServerRack(int serverIndex);
+    // A server's rack description was replaced: shown again when it is the shown one.
+    void rackReplaced(int serverIndex);
+    void repaintRack();
+
+private:
+    EquipmentTree &tree_;
+    ServerLink &link_;
+    ModuleRegistry &registry_;
+    EquipmentActions &actions_;
+    TFormStatBlock *stat_block_;
+    EquipmentTreePresentation *presentation_;
+    EquipmentTreeView *dtlEquipment_;
+    QSplitter *splitter_;
+    QWidget *Panel8_;
+    QWidget *Panel9_;
+    QPushButton *btnOrderDiag_;
+    RackGrid *dgStativ_;
+    QMenu *ppmEquipment_;
+    int shown_server_ = -1;
+    bool branch_was_open_ = false;
+};

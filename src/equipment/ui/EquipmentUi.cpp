@@ -1,0 +1,71 @@
+#include "EquipmentUi.h"
+
+#include "EquipmentActions.h"
+#include "EquipmentPage.h"
+#include "TFormStatBlock.h"
+#include "TServStatForm.h"
+#include "app/Station.h"
+#include "app/ui/TMainForm.h"
+#include "equipment/EquipmentTree.h"
+#include "link/ServerLink.h"
+#include "protocol/Mtx32Reader.h"
+#include "protocol/ProtocolStrings.h"
+#include "protocol/ui/TfrmNotWritedData.h"
+
+#include <QAction>
+#include <QLayout>
+#include <QMenu>
+
+EquipmentUi::EquipmentUi(TMainForm &main, Station &station) : QObject(&main), main_(main), station_(station)
+{
+    ServerLink &link = station.link();
+    ModuleRegistry &registry = station.modules();
+    EquipmentTree &tree = station.equipment();
+
+    actions_ = new EquipmentActions(tree, link, registry, this);
+    formStatBlock_ = new TFormStatBlock(&main);
+    QWidget *tab = main.tabSheet(QStringLiteral("TabSheet7"));
+    page_ = new EquipmentPage(tree, link, registry, station.settings(), *actions_, formStatBlock_, tab);
+    tab->layout()->addWidget(page_);
+
+    // The server commands join the link's in "Сервера"; the module commands make up "Модули".
+    using namespace EquipmentPopup;
+    QMenu *servers = main.menuServers();
+    servers->addSeparator();
+    servers->addAction(actions_->action(ConnectToServer));
+    servers->addAction(actions_->action(DisconnectFromServer));
+    QMenu *modules = main.menuModules();
+    for (Item i : {UusRead, UusWrite, UusStop})
+        modules->addAction(actions_->action(i));
+    modules->addSeparator();
+    for (Item i : {ReadModule, WriteToRAM, WriteToROM, Stop, RestartModule})
+        modules->addAction(actions_->action(i));
+    modules->addSeparator();
+    modules->addAction(actions_->actReadAllModules());
+    connect(servers, &QMenu::aboutToShow, actions_, &EquipmentActions::applyMenuState);
+    // "Прочитать данные" of an MTX module: the read of its family's plan. The 128-line plan and the
+    // LBR8 commands get their receivers with their readers and writers.
+    connect(actions_, &EquipmentActions::moduleReadRequested, this, [this](int index, ModuleRegistry::ReadPlan plan) {
+        if (plan == ModuleRegistry::ReadPlan::Mtx32)
+            station_.mtx32().StartModuleRead(index, S(protocol::kReasonUserRead));
+    });
+    // "Записать данные" of an MTX module writes its changes and takes it off the list of unwritten
+    // data; "Прервать чтение/запись" ends its read or write.
+    if (TfrmNotWritedData *notWritten = main.frmNotWritedData())
+        connect(actions_, &EquipmentActions::moduleWriteRequested, notWritten, &TfrmNotWritedData::WriteModuleChanges);
+    connect(actions_, &EquipmentActions::moduleStopRequested, this, [this](int index) {
+        station_.mtx32().AbortModuleExchange(index, S(protocol::kReasonUserAbort), 1);
+    });
+    actions_->applyMenuState();
+    connect(modules, &QMenu::aboutToShow, actions_, &EquipmentActions::applyMenuState);
+
+    servStatForm_ = new TServStatForm(link, station.events(), station.dir(), &main);
+    StativFiles1_ = new QAction(QStringLiteral("Отрисовка фасада станции"), this);
+    StativFiles1_->setObjectName(QStringLiteral("StativFiles1"));
+    QMenu *file = main.menuFile();
+    file->insertAction(file->actions().isEmpty() ? nullptr : file->actions().first(), StativFiles1_);
+    connect(StativFiles1_, &QAction::triggered, this, &EquipmentUi::StativFiles1Click);
+    connect(servStatForm_, &TServStatForm::rackChanged, page_, &EquipmentPage::rackReplaced);
+}
+
+void EquipmentUi::StativFiles1Click() { servStatForm_->exec(); }

@@ -1,0 +1,50 @@
+#include "TFormStatBlock.h"
+
+#include "RackArt.h"
+#include "equipment/BlockPictures.h"
+#include "equipment/RackFile.h"
+
+#include <QPainter>
+
+TFormStatBlock::TFormStatBlock(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window), main_(mainWindow)
+{
+    setObjectName(QStringLiteral("TFormStatBlock"));
+    for (int i = 0; i < BlockPictures::kCount; ++i)
+        bitmaps_[size_t(i)] = RackArt::picture(i);
+}
+
+void TFormStatBlock::ShowImg(const TBlock &block)
+{
+    block_.emplace(block);
+    front_ = BlockPictures::frontPicture(block.kind);
+    if (main_)
+        move(main_->pos() + QPoint(150, 150));
+    setWindowTitle(RackFile::blockKindName(block.kind));
+    if (front_ >= 0)
+        setFixedSize(bitmaps_[size_t(front_)].size());
+    show();
+    raise();
+    update();
+}
+
+QPixmap TFormStatBlock::composition() const
+{
+    if (front_ < 0 || !block_)
+        return {};
+    QPixmap out = bitmaps_[size_t(front_)];
+    QPainter p(&out);
+    for (const BlockPictures::Placement &pl : BlockPictures::placements(*block_)) {
+        const QPixmap &board = bitmaps_[size_t(pl.picture)];
+        // Top at y = 1, bottom at the board picture's height.
+        p.drawPixmap(QRect(pl.x, 1, board.width(), board.height() - 1), board);
+    }
+    return out;
+}
+
+void TFormStatBlock::paintEvent(QPaintEvent *)
+{
+    if (front_ < 0)
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, composition());
+}
