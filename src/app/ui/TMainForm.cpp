@@ -143,6 +143,8 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         connect(subscribers_page_, &SubscribersPage::moduleDataEdited, &station_.modules(),
                 &ModuleRegistry::UpdateModuleData);
         setUnwrittenChangesQuery([this] { return frmNotWritedData_->isVisible(); });
+        // A language file gives the caption anew: the note of unwritten data goes back on it.
+        connect(this, &TMainForm::languageApplied, frmNotWritedData_, &TfrmNotWritedData::updateAllModules);
     }
 
     connect(&station_.events(), &EventLog::fileWriteFailed, this, [this](const QString &path, const QString &reason) {

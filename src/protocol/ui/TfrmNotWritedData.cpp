@@ -85,21 +85,7 @@ void TfrmNotWritedData::UpdateModuleData(int moduleIndex)
 {
     if (closing())
         return;
-    ModuleRegistry &registry = station_.modules();
-    if (!registry.isValidIndex(moduleIndex))
-        return;
-    const TModulesCollectionItem &m = registry.module(moduleIndex);
-    // A module whose write is under way is not offered again until the write has ended.
-    if (m.dataState == 3 && m.operationState != 3) {
-        if (!isVisible()) {
-            placeAtMainWindow();
-            show();
-        }
-        if (rowOf(moduleIndex) < 0) {
-            auto *item = new QListWidgetItem(m.name, lstWrite_);
-            item->setData(Qt::UserRole, moduleIndex);
-        }
-    }
+    listModule(moduleIndex);
     if (isVisible())
         check();
     updateCaption();
@@ -107,8 +93,32 @@ void TfrmNotWritedData::UpdateModuleData(int moduleIndex)
 
 void TfrmNotWritedData::updateAllModules()
 {
+    if (closing())
+        return;
     for (int i = 0; i < station_.modules().count(); ++i)
-        UpdateModuleData(i);
+        listModule(i);
+    if (isVisible())
+        check();
+    updateCaption();
+}
+
+void TfrmNotWritedData::listModule(int moduleIndex)
+{
+    ModuleRegistry &registry = station_.modules();
+    if (!registry.isValidIndex(moduleIndex))
+        return;
+    const TModulesCollectionItem &m = registry.module(moduleIndex);
+    // A module whose write is under way is not offered again until the write has ended.
+    if (m.dataState != 3 || m.operationState == 3)
+        return;
+    if (!isVisible()) {
+        placeAtMainWindow();
+        show();
+    }
+    if (rowOf(moduleIndex) < 0) {
+        auto *item = new QListWidgetItem(m.name, lstWrite_);
+        item->setData(Qt::UserRole, moduleIndex);
+    }
 }
 
 void TfrmNotWritedData::updateCaption()

@@ -61,6 +61,7 @@ public Q_SLOTS:
 
 private:
     int rowOf(int moduleIndex) const;
+    void listModule(int moduleIndex);
     void removeRow(int row);
     void afterCommand();
     void check();
