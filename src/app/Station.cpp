@@ -298,7 +298,6 @@ void Station::destroy()
 {
     if (directory_ && modules_)
         directory_->StoreSubscriberDirectory(*modules_);
-
     trimCommandHistory(dir_.root() + QLatin1String("DATA/termcmd.log"));
 }
 
