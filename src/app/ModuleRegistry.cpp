@@ -439,6 +439,12 @@ void ModuleRegistry::refreshStatusLine()
     Q_EMIT moduleNodesRefreshRequested();
 }
 
+void ModuleRegistry::UpdateModuleData(int index)
+{
+    if (isValidIndex(index))
+        Q_EMIT moduleDataUpdated(index);
+}
+
 int ModuleRegistry::findSubscriber(int moduleIndex, int lineNumber) const
 {
     if (!isValidIndex(moduleIndex))

@@ -103,6 +103,10 @@ public:
     QString statusLineText() const;
     // Announces the status line and the refresh of every module's node.
     void refreshStatusLine();
+    // The module's data changed in memory or its data state changed: its node of the equipment
+    // tree and the window of unwritten data show it anew (moduleDataUpdated). Called after every
+    // edit and when a write run ends.
+    void UpdateModuleData(int index);
 
     // Reads the module's section of the modules file (also done by AddModule).
     void readModuleSection(int index);
@@ -155,6 +159,8 @@ Q_SIGNALS:
     void statusLineChanged(const QString &text);
     // Every module's node of the equipment tree shows its states and progress anew.
     void moduleNodesRefreshRequested();
+    // One module's node and the window of unwritten data show the module anew (UpdateModuleData).
+    void moduleDataUpdated(int index);
     // A running read or write must end (AbortModuleExchange with this reason and event type).
     void exchangeAbortRequested(int index, const QString &reason, int eventType);
     // A module came into service with nothing read: start its read with this reason.

@@ -23,6 +23,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
 #include "protocol/Mtx32Reader.h"
+#include "protocol/Mtx32Writer.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/DirectoryStrings.h"
 #include "subscribers/ServiceNames.h"
@@ -59,7 +60,8 @@ Station::~Station()
     // The event log outlives the registry that resolves its module events.
     if (events_)
         events_->setModuleResolver({});
-    // The reader refers to the registry.
+    // The reader and the writer refer to the registry.
+    mtx32_writer_.reset();
     mtx32_.reset();
 }
 
@@ -143,6 +145,23 @@ Station::StartResult Station::initialize()
                 if (modules_->module(index).family == 2)
                     mtx32_->AbortModuleExchange(index, reason, eventType);
             });
+
+    // The change encoder follows its runs through the reader, which decodes their replies.
+    mtx32_writer_ = std::make_unique<Mtx32Writer>(*modules_, *events_, op_log_.get());
+    connect(mtx32_.get(), &Mtx32Reader::dataRequestAnswered, mtx32_writer_.get(), &Mtx32Writer::dataRequestAnswered);
+    connect(mtx32_.get(), &Mtx32Reader::runEnded, mtx32_writer_.get(), &Mtx32Writer::runEnded);
+    // Re-crossings are committed to the journal once they reached the module, and dropped with
+    // the changes they belong to.
+    connect(mtx32_writer_.get(), &Mtx32Writer::pendingCrossesCommitRequested, this,
+            [this](int index) { cross_->WriteCross(modules_->moduleName(index)); });
+    connect(mtx32_writer_.get(), &Mtx32Writer::pendingCrossesDiscardRequested, this,
+            [this](int index) { cross_->discardPending(modules_->moduleName(index)); });
+
+    // The re-crossing journal of earlier runs.
+    QString journalError;
+    if (cross_->load(crossJournalPath(), &journalError) == CrossJournal::LoadResult::Unreadable)
+        events_->AddEvent(1, 3, -1, -1, S(subscribersText::kCrossJournalUnreadable).arg(crossJournalPath(), journalError));
+
     // A machine whose state changes may have restarted: its teleprinter register is forgotten.
     mtk2_ = std::make_unique<Mtk2Encoder>();
     connect(modules_.get(), &ModuleRegistry::machineStatesChanged, this, [this](int index, int oldMain, int oldReserve) {
@@ -154,6 +173,8 @@ Station::StartResult Station::initialize()
     });
     return StartResult::Ok;
 }
+
+QString Station::crossJournalPath() const { return dir_.root() + QLatin1String("DATA/Cross.dat"); }
 
 bool Station::reloadLanguage()
 {
@@ -201,6 +222,11 @@ Station::LinkResult Station::createLink()
     // modules; the exchange ends a run whose request found no answer.
     mtx32_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
     mtx32_->setSkippedReporter([this](int index) { return requests_->reportSkipped(index); });
+    mtx32_writer_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
+    mtx32_writer_->setServerNameLookup([this](int serverNr) {
+        return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
+    });
+    connect(mtx32_writer_.get(), &Mtx32Writer::messageLine, link_.get(), &ServerLink::memo1Line);
     connect(link_.get(), &ServerLink::moduleReplyReceived, this,
             [this](int index, ServerLink::ReplyDecoder decoder, const QByteArray &reply) {
                 if (decoder == ServerLink::ReplyDecoder::Mtx32 && mtx32_)
@@ -225,6 +251,8 @@ Station::LinkResult Station::createLink()
     task_list_ = std::make_unique<TaskList>(dir_, *modules_, *events_, *mtk2_, link_.get());
     task_list_->start();
     equipment_ = std::make_unique<EquipmentTree>(*modules_);
+    // An edit or the end of a write shows the module's data state in its node.
+    connect(modules_.get(), &ModuleRegistry::moduleDataUpdated, equipment_.get(), &EquipmentTree::UpdateModuleData);
     if (link_->load() != ServerLink::LoadResult::Ok)
         return LinkResult::NoServers;
     // The servers' nodes come with the servers read, before any module can be reported.
@@ -247,6 +275,13 @@ void Station::close()
     // Then the module data read in this run is saved.
     if (modules_ && settings_.saveLastReadedModules == 1)
         modules_->saveModuleData();
+    // The re-crossing journal: the previous file becomes the backup; a file that could not be read
+    // at start is left as it is.
+    if (modules_) {
+        QString error;
+        if (!cross_->save(crossJournalPath(), &error))
+            events_->AddEvent(1, 3, -1, -1, S(subscribersText::kCrossJournalNotSaved).arg(crossJournalPath(), error));
+    }
     if (error_list_)
         appendErrorsLog(error_list_());
     events_->AddEvent(1, 0, -1, -1, S(app::kProgramClosed));

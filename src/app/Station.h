@@ -18,6 +18,7 @@ class ModuleRegistry;
 class ModuleRequests;
 class Mtk2Encoder;
 class Mtx32Reader;
+class Mtx32Writer;
 class OperatorLog;
 class ServerLink;
 class SubscrNamesTbl;
@@ -62,8 +63,8 @@ public:
     EquipmentTree &equipment() { return *equipment_; }
     bool hasEquipment() const { return bool(equipment_); }
 
-    // The close sequence (servers, saved module data, error list, stop line, module timers), then
-    // the closing mark.
+    // The close sequence (servers, saved module data and re-crossing journal, error list, stop
+    // line, module timers), then the closing mark.
     void close();
     // What follows the main window's destruction: the directory data of every subscriber record
     // stored into the subscriber directory (which saves DATA/subscr.csv), termcmd.log trimmed.
@@ -81,14 +82,19 @@ public:
     // The reader of MTX32 modules (exists once initialize() has succeeded): started by the first
     // "RUN" of a module with nothing read, fed by the module replies of the link.
     Mtx32Reader &mtx32() { return *mtx32_; }
+    // The change encoder of the MTX modules (exists once initialize() has succeeded): writes a
+    // module's changes and discards them; its runs end with the reader's.
+    Mtx32Writer &mtx32Writer() { return *mtx32_writer_; }
     // The alarm beeper.
     TonePlayer &tones() { return *tones_; }
     // The current user, the right flags and the forced-connection flag; the login check and the
     // password change against zelvar.psw of the station directory.
     AccessRights &rights() { return *rights_; }
     UserAccess &users() { return *users_; }
-    // The re-crossings made in the number-change dialog, pending until their module is written.
+    // The re-crossing journal (DATA/Cross.dat, loaded by initialize() and saved by close()) with
+    // the re-crossings of the number-change dialog that wait for their module to be written.
     CrossJournal &crossJournal() { return *cross_; }
+    QString crossJournalPath() const;
     const LanguageFile &language() const { return language_; }
     bool languageMissing() const { return language_missing_; }
     // Reloads the configured language file into the registry (the main window's show does this
@@ -121,6 +127,7 @@ private:
     std::unique_ptr<SubscrNamesTbl> directory_;
     std::unique_ptr<ModuleRegistry> modules_;
     std::unique_ptr<Mtx32Reader> mtx32_;
+    std::unique_ptr<Mtx32Writer> mtx32_writer_;
     std::unique_ptr<ServerLink> link_;
     std::unique_ptr<ModuleRequests> requests_;
     std::unique_ptr<EquipmentTree> equipment_;

@@ -26,6 +26,66 @@ QByteArray ikVkRead(quint8 table, int entry)
     return ByteWriter().u8(kRequestMarker).u8(kGroupData).u8(0x06).u8(table).le16(quint16(entry)).take();
 }
 
+QByteArray subscriberWrite(int line, quint8 opcode)
+{
+    return ByteWriter().u8(kRequestMarker).u8(kGroupData).u8(kOpSubscriberWrite).u8(opcode).le16(quint16(line)).take();
+}
+
+QByteArray lineSwap(int first, int second)
+{
+    return ByteWriter().u8(kRequestMarker).u8(kGroupData).u8(kOpLineSwap).u8(0x01).le16(quint16(first))
+        .le16(quint16(second)).take();
+}
+
+namespace {
+
+// Record byte -> word bit; the inverse of the class decoder's tables.
+struct BitOf {
+    int byte;
+    int bit;
+};
+constexpr BitOf kStandardBits[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 5}, {6, 7}, {7, 8}, {8, 9}};
+constexpr BitOf kExtendedWord1[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {6, 7}, {7, 8}, {8, 9}};
+constexpr BitOf kExtendedWord2[] = {{9, 0},  {10, 1}, {11, 2}, {12, 3}, {13, 5},
+                                    {15, 7}, {17, 8}, {16, 9}, {5, 13}, {14, 14}};
+
+template<size_t N>
+quint16 bitsOf(const KoRecord &record, const BitOf (&table)[N])
+{
+    quint16 w = 0;
+    for (const BitOf &b : table)
+        if (record[size_t(b.byte)] & 1)
+            w |= quint16(1u << b.bit);
+    return w;
+}
+
+} // namespace
+
+quint16 standardClassWord(const KoRecord &record)
+{
+    return quint16((record[0] & 0x0F) << 12) | bitsOf(record, kStandardBits);
+}
+
+std::pair<quint16, quint16> extendedClassWords(const KoRecord &record)
+{
+    return {bitsOf(record, kExtendedWord1), bitsOf(record, kExtendedWord2)};
+}
+
+QByteArray standardClassWrite(int index, const KoRecord &record)
+{
+    return ByteWriter().u8(kRequestMarker).u8(kGroupData).u8(kOpClassWrite).u8(kClassTableStandard).u8(quint8(index))
+        .u8(0x00).le16(standardClassWord(record)).take();
+}
+
+QByteArray extendedClassWrite(int index, const KoRecord &record)
+{
+    const auto [w1, w2] = extendedClassWords(record);
+    return ByteWriter().u8(kRequestMarker).u8(kGroupData).u8(kOpClassWrite).u8(kClassTableExtended).u8(quint8(index))
+        .u8(0x00).le16(w1).le16(w2).take();
+}
+
+bool lineSwapDone(const QByteArray &r) { return byteAt(r, 9) == 1 && byteAt(r, 10) == 0; }
+
 QList<QByteArray> readPlan(bool isdn)
 {
     struct Step {

@@ -7,13 +7,16 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <array>
+#include <utility>
 
 struct TModulesCollectionItem;
 struct TSubscrCollectionItem;
+using KoRecord = std::array<quint8, 19>;
 
 // Byte layouts of the MTX32 module protocol: the request bodies of a read, the read plan, the reply
-// buffer, and the decoders that turn replies and the memory image into the module record and the
-// subscriber records. Pure functions over bytes; the reader (Mtx32Reader) drives them.
+// buffer, the decoders that turn replies and the memory image into the module record and the
+// subscriber records, and the write commands that are their inverses. Pure functions over bytes;
+// the reader (Mtx32Reader) and the writer (Mtx32Writer) drive them.
 namespace mtx32 {
 
 // Request bodies: B0h, group 22h (module data), operation and operands, numbers low byte first.
@@ -61,6 +64,39 @@ QByteArray memoryRead(quint8 bank, quint16 address, quint8 count);
 QByteArray subscriberRead(int line);
 QByteArray classRead(quint8 table, quint8 index);
 QByteArray ikVkRead(quint8 table, int entry);
+
+// Write commands. A subscriber write (B0 22 81 op nLo nHi) changes one field of line n: the field
+// code in the high nibble of the opcode, the value in the low nibble.
+namespace opcode {
+inline constexpr quint8 kBans = 0x00;           // | bit 2 departmental, bit 1 local, bit 0 long distance
+inline constexpr quint8 kEquipped = 0x10;
+inline constexpr quint8 kNotEquipped = 0x11;
+inline constexpr quint8 kExtendedClass = 0x20;  // | class - 8
+inline constexpr quint8 kStandardClass = 0x30;  // | class
+inline constexpr quint8 kCliCategory = 0x40;    // | category
+inline constexpr quint8 kNumberCount = 0x50;    // | count
+inline constexpr quint8 kSovaOff = 0x60;
+inline constexpr quint8 kSovaOn = 0x61;
+inline constexpr quint8 kLineType = 0x70;       // | type
+} // namespace opcode
+inline constexpr quint8 kOpSubscriberWrite = 0x81;
+inline constexpr quint8 kOpLineSwap = 0x05;
+inline constexpr quint8 kOpClassWrite = 0x84;
+
+QByteArray subscriberWrite(int line, quint8 opcode);
+// Two lines exchange their directory numbers: B0 22 05 01, first line, second line.
+QByteArray lineSwap(int first, int second);
+// The class words as the module keeps them, built from a class-of-service record exactly as the
+// class decoder takes them apart (record bytes are 0 or 1 but byte 0 of a standard class, the
+// line type). A standard class has one word, an extended class two.
+quint16 standardClassWord(const KoRecord &record);
+std::pair<quint16, quint16> extendedClassWords(const KoRecord &record);
+// B0 22 84 03 k 00 word (standard class k, record k) and B0 22 84 02 k 00 word1 word2 (extended
+// class k, record 8 + k).
+QByteArray standardClassWrite(int index, const KoRecord &record);
+QByteArray extendedClassWrite(int index, const KoRecord &record);
+// The acknowledgement of a line swap says it was done: r[9] = 1 and r[10] = 0.
+bool lineSwapDone(const QByteArray &r);
 
 // The requests of a full read in their order on the wire; the three ISDN reads come first with
 // the ISDN option. The subscriber and IK/VK reads are added later by the analysis.

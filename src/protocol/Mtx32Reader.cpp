@@ -232,7 +232,8 @@ void Mtx32Reader::DispatchModuleReply(const QByteArray &reply, int moduleIndex)
         if (!m.pollingQueue.isEmpty())
             m.pollingQueue.removeFirst();
     } else if (m.dataQueue.first() == m.currentRequest) {
-        m.dataQueue.removeFirst();
+        const QByteArray answered = m.dataQueue.takeFirst();
+        Q_EMIT dataRequestAnswered(moduleIndex, answered, r);
     } else if (!m.pollingQueue.isEmpty()) {
         m.pollingQueue.removeFirst();
     }

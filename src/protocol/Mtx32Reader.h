@@ -84,6 +84,10 @@ Q_SIGNALS:
     // A read or write run of the module ended (its data queue was worked off or the run was
     // aborted); operationState is the state the run had (2 read, 3 write).
     void runEnded(int moduleIndex, int operationState, bool aborted);
+    // A request of the data queue was answered and leaves the queue (after its reply was decoded,
+    // before the run's end is told): the request and the reply buffer. A refused line swap is
+    // answered too; its repetition is queued again behind it.
+    void dataRequestAnswered(int moduleIndex, const QByteArray &request, const QByteArray &reply);
 
     // Replies for other owners.
     // Board state report: the board of this packet number is in service (status 1) or not (2).

@@ -2,7 +2,7 @@
 
 #include "platform/StringRegistry.h"
 
-// Texts of the module data readers (keys STR180-239).
+// Texts of the module data readers and writers (keys STR180-239).
 namespace protocol {
 inline constexpr StringKey kStartingRead{"STR180", "Начинаем чтение данных: "};
 inline constexpr StringKey kReadFinished{"STR181", "Чтение данных завершено"};
@@ -16,7 +16,42 @@ inline constexpr StringKey kMtx128Found{"STR187", "MTX32 ожидается, н�
 inline constexpr StringKey kReasonUserAbort{"STR188", "процесс прерван пользователем"};
 inline constexpr StringKey kReasonUserRead{"STR189", "пользователь дал команду на чтение"};
 
+
+// Writing a module's changes: the operator-log lines and their parts.
+inline constexpr StringKey kOpLogSubscriber{"STR190", "Абонентские данные изменемы на Сервере:[%1]Модуль:[%2]ЛНА:[%3]/"};
+inline constexpr StringKey kChangeCli{"STR191", "АОН:"};
+inline constexpr StringKey kChangeClass{"STR192", "КлассОбслуж:"};
+inline constexpr StringKey kChangeNumberCount{"STR193", "СНН:"};
+inline constexpr StringKey kChangeSovaOn{"STR194", "СОВА:Да/"};
+inline constexpr StringKey kChangeSovaOff{"STR195", "СОВА:Нет/"};
+inline constexpr StringKey kChangeLineType{"STR196", "ТАЛ:"};
+inline constexpr StringKey kChangeBanDepartmental{"STR197", ",Огр.Ведом."};
+inline constexpr StringKey kChangeBanLocal{"STR198", ",Огр.Исход."};
+inline constexpr StringKey kChangeBanLongDistance{"STR199", ",Огр.Меж.Гор."};
+inline constexpr StringKey kChangeActivated{"STR200", ",Аб.активирован"};
+inline constexpr StringKey kChangeDeactivated{"STR201", ",Аб.ДЕактивирован"};
+inline constexpr StringKey kOpLogStandardClass{"STR202", "Класс обслуживания изменен на Сервере:[%1]Модуль:[%2] в СКО%3 на значение:"};
+inline constexpr StringKey kOpLogExtendedClass{"STR203", "Класс обслуживания изменен на Сервере:[%1]Модуль:[%2] в РКО%3 на значение:"};
+// The line swaps, in the link window's message list and the event log.
+inline constexpr StringKey kSwapLooking{"STR204", "Ищем с кем перекроссировать ЛН "};
+inline constexpr StringKey kSwapCrossing{"STR205", "Кроссируем ЛН "};
+inline constexpr StringKey kSwapAnd{"STR206", " и ЛН "};
+inline constexpr StringKey kSwapNoPartner{"STR207", "Ошибка при генерации данных: Не с кем перекроссировать ЛН "};
+// Events of the write run and of discarding.
+inline constexpr StringKey kPrepared{"STR208", "Подготовка данных завершена, подготовлено пакетов: "};
+inline constexpr StringKey kStartingWrite{"STR209", "Начинаем запись данных (пользователь дал команду на запись)"};
+inline constexpr StringKey kNothingToWrite{"STR210", "Данные не изменились, запись не производится (пользователь дал команду на запись)"};
+inline constexpr StringKey kChangesCancelled{"STR211", "Произведена отмена изменений"};
+// The main window's caption while a module has data not written.
+inline constexpr StringKey kCaptionNotWritten{"STR212", "  (ДАННЫЕ НЕ ЗАПИСАНЫ)"};
+
 inline constexpr StringKey kAll[] = {kStartingRead, kReadFinished, kWriteFinished, kCouldNot, kReadingData,
                                      kWritingData, kUnknownExchange, kMtx128Found, kReasonUserAbort,
-                                     kReasonUserRead};
+                                     kReasonUserRead, kOpLogSubscriber, kChangeCli, kChangeClass,
+                                     kChangeNumberCount, kChangeSovaOn, kChangeSovaOff, kChangeLineType,
+                                     kChangeBanDepartmental, kChangeBanLocal, kChangeBanLongDistance,
+                                     kChangeActivated, kChangeDeactivated, kOpLogStandardClass,
+                                     kOpLogExtendedClass, kSwapLooking, kSwapCrossing, kSwapAnd, kSwapNoPartner,
+                                     kPrepared, kStartingWrite, kNothingToWrite, kChangesCancelled,
+                                     kCaptionNotWritten};
 } // namespace protocol

@@ -3,6 +3,43 @@
 #include "DirectoryNumber.h"
 #include "app/TModulesCollectionItem.h"
 #include "app/TSubscrCollectionItem.h"
+#include "platform/Clock.h"
+#include "platform/MemTableFile.h"
+#include "platform/SafeFile.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace {
+
+// The columns of the journal file, in this order.
+const QString kModuleName = QStringLiteral("Modulename");
+const QString kDate = QStringLiteral("Date");
+const QString kComments = QStringLiteral("Comments");
+const QString kLna1 = QStringLiteral("LNA1");
+const QString kSnn1 = QStringLiteral("SNN1");
+const QString kLna2 = QStringLiteral("LNA2");
+const QString kSnn2 = QStringLiteral("SNN2");
+
+QDateTime parseDate(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, QStringLiteral("dd.MM.yyyy H:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime::fromString(text, Qt::ISODate);
+    return t;
+}
+
+// P undoes J: the same module and the same two lines with the numbers exchanged back, the lines
+// named in the same or in the other order.
+bool cancels(const CrossRecord &j, const CrossRecord &p)
+{
+    if (j.moduleName != p.moduleName)
+        return false;
+    return (j.LNA1 == p.LNA1 && j.LNA2 == p.LNA2 && j.SNN1 == p.SNN2 && j.SNN2 == p.SNN1)
+        || (j.LNA1 == p.LNA2 && j.LNA2 == p.LNA1 && j.SNN1 == p.SNN1 && j.SNN2 == p.SNN2);
+}
+
+} // namespace
 
 void CrossJournal::AddCross(const TModulesCollectionItem &module, const QDateTime &when, const QString &comment,
                             const TSubscrCollectionItem &line1, const TSubscrCollectionItem &line2)
@@ -15,6 +52,115 @@ void CrossJournal::AddCross(const TModulesCollectionItem &module, const QDateTim
     r.SNN1 = DirectoryNumber::text(module, line1).left(DirectoryNumber::kMaxLength);
     r.LNA2 = quint16(line2.lineNumber);
     r.SNN2 = DirectoryNumber::text(module, line2).left(DirectoryNumber::kMaxLength);
-    pending_.push_back(std::move(r));
+    addPending(r);
+}
+
+void CrossJournal::addPending(const CrossRecord &record)
+{
+    pending_.push_back(record);
     Q_EMIT pendingChanged();
+}
+
+void CrossJournal::WriteCross(const QString &moduleName)
+{
+    bool changed = false;
+    for (auto p = pending_.begin(); p != pending_.end();) {
+        if (p->moduleName != moduleName) {
+            ++p;
+            continue;
+        }
+        const auto j = std::find_if(journal_.begin(), journal_.end(), [&](const CrossRecord &r) { return cancels(r, *p); });
+        if (j != journal_.end())
+            journal_.erase(j);
+        else
+            journal_.push_back(*p);
+        p = pending_.erase(p);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    Q_EMIT pendingChanged();
+    Q_EMIT journalChanged();
+}
+
+void CrossJournal::discardPending(const QString &moduleName)
+{
+    const auto n = std::erase_if(pending_, [&](const CrossRecord &r) { return r.moduleName == moduleName; });
+    if (n > 0)
+        Q_EMIT pendingChanged();
+}
+
+void CrossJournal::setJournal(std::vector<CrossRecord> rows)
+{
+    journal_ = std::move(rows);
+    Q_EMIT journalChanged();
+}
+
+int CrossJournal::dropEmptyRows()
+{
+    const auto n = std::erase_if(journal_, [](const CrossRecord &r) {
+        return r.moduleName.isEmpty() && r.SNN1.isEmpty() && r.SNN2.isEmpty();
+    });
+    if (n > 0)
+        Q_EMIT journalChanged();
+    return int(n);
+}
+
+QByteArray CrossJournal::fileBytes(const std::vector<CrossRecord> &rows)
+{
+    const QList<MemTableFile::Column> columns = {
+        {kModuleName, QStringLiteral("String"), kModuleNameLength},
+        {kDate, QStringLiteral("DateTime"), 0},
+        {kComments, QStringLiteral("String"), kCommentLength},
+        {kLna1, QStringLiteral("Integer"), 0},
+        {kSnn1, QStringLiteral("String"), DirectoryNumber::kMaxLength},
+        {kLna2, QStringLiteral("Integer"), 0},
+        {kSnn2, QStringLiteral("String"), DirectoryNumber::kMaxLength},
+    };
+    QList<QStringList> values;
+    values.reserve(qsizetype(rows.size()));
+    for (const CrossRecord &r : rows)
+        values.append({r.moduleName, r.date.isValid() ? Clock::shortDateLongTime(r.date) : QString(), r.comment,
+                       QString::number(r.LNA1), r.SNN1, QString::number(r.LNA2), r.SNN2});
+    return MemTableFile::write(columns, values, u',');
+}
+
+std::vector<CrossRecord> CrossJournal::parseFile(const QByteArray &bytes)
+{
+    const MemTableFile::Table t = MemTableFile::read(bytes, u',');
+    std::vector<CrossRecord> rows;
+    rows.reserve(size_t(t.rows.size()));
+    for (int i = 0; i < t.rows.size(); ++i) {
+        CrossRecord r;
+        r.moduleName = t.value(i, kModuleName).left(kModuleNameLength);
+        r.date = parseDate(t.value(i, kDate));
+        r.comment = t.value(i, kComments).left(kCommentLength);
+        r.LNA1 = quint16(t.value(i, kLna1).toUInt());
+        r.SNN1 = t.value(i, kSnn1).left(DirectoryNumber::kMaxLength);
+        r.LNA2 = quint16(t.value(i, kLna2).toUInt());
+        r.SNN2 = t.value(i, kSnn2).left(DirectoryNumber::kMaxLength);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+CrossJournal::LoadResult CrossJournal::load(const QString &path, QString *error)
+{
+    QFile f(path);
+    if (!f.exists()) {
+        setJournal({});
+        return LoadResult::Missing;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return LoadResult::Unreadable;
+    }
+    setJournal(parseFile(f.readAll()));
+    return LoadResult::Loaded;
+}
+
+bool CrossJournal::save(const QString &path, QString *error) const
+{
+    return SafeFile::writeWithBackup(path, fileBytes(journal_), error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -18,15 +19,15 @@ struct CrossRecord {
     QString SNN1;           // at most 7 characters
     quint16 LNA2 = 0;
     QString SNN2;
+
+    bool operator==(const CrossRecord &) const = default;
 };
 
-// The re-crossings of the number-change dialog. They wait here, pending, until their module's
-// changes are written; only then do they belong in the re-crossing journal. Owned by the station
-// for the whole run; pending records are not saved.
-//
-// TODO: the journal itself (DATA/Cross.dat), WriteCross that commits a module's pending records
-// when its write ends, and the discard of a module's pending records when its changes are
-// cancelled, come with the write commands.
+// The re-crossing journal. The re-crossings of the number-change dialog wait here, pending, until
+// their module's changes are written; then they are committed to the journal, where a re-crossing
+// that undoes an earlier one removes it instead. The journal lives in DATA/Cross.dat, loaded at
+// start and saved at the end of the run with the previous file kept as Cross.dat.bak; pending
+// records are not saved. Owned by the station for the whole run.
 class CrossJournal : public QObject {
     Q_OBJECT
 public:
@@ -40,12 +41,35 @@ public:
     // other line of the exchange, line2 the line that was edited.
     void AddCross(const TModulesCollectionItem &module, const QDateTime &when, const QString &comment,
                   const TSubscrCollectionItem &line1, const TSubscrCollectionItem &line2);
+    void addPending(const CrossRecord &record);
+
+    // Commits the pending records of the module of this name, in their order: a record that undoes
+    // a journal row of the same module (the same two lines with the numbers the other way round,
+    // the lines named in either order) deletes that row and is not added; any other is appended.
+    // Pending records of other modules stay.
+    void WriteCross(const QString &moduleName);
+    // Drops the pending records of the module (its changes were discarded).
+    void discardPending(const QString &moduleName);
 
     const std::vector<CrossRecord> &pending() const { return pending_; }
+    const std::vector<CrossRecord> &journal() const { return journal_; }
+    void setJournal(std::vector<CrossRecord> rows);
+    // Deletes the journal rows whose module name and both numbers are empty; the number deleted.
+    int dropEmptyRows();
+
+    // The journal file. A missing file gives an empty journal.
+    enum class LoadResult { Loaded, Missing, Unreadable };
+    LoadResult load(const QString &path, QString *error = nullptr);
+    // Writes the journal atomically, the previous file kept as path + ".bak".
+    bool save(const QString &path, QString *error = nullptr) const;
+    static QByteArray fileBytes(const std::vector<CrossRecord> &rows);
+    static std::vector<CrossRecord> parseFile(const QByteArray &bytes);
 
 Q_SIGNALS:
     void pendingChanged();
+    void journalChanged();
 
 private:
     std::vector<CrossRecord> pending_;
+    std::vector<CrossRecord> journal_;
 };

@@ -49,12 +49,16 @@ inline constexpr StringKey kBoardUnknown{"STR274", "___"};
 // A re-read asked of a module that is exchanging data.
 inline constexpr StringKey kModuleBusy{"STR275", "Модуль %1 занят обменом данными. Повторите команду после его окончания."};
 
+// The re-crossing journal file.
+inline constexpr StringKey kCrossJournalUnreadable{"STR276", "Не удалось прочитать журнал перекроссировки %1: %2"};
+inline constexpr StringKey kCrossJournalNotSaved{"STR277", "Не удалось записать журнал перекроссировки %1: %2"};
+
 inline constexpr StringKey kAll[] = {
     kColNumber, kColModule, kColLine, kColCategory, kColClass, kColGroup, kColPacket, kColBoard, kTotal, kShown,
     kServices, kAllowed, kActive, kSubscriberData, kLastName, kFirstName, kMiddleName, kAddress, kComment, kKitActive,
     kKitBlocked, kHintPrefix, kHintNumber, kHintClass, kReCrossQuestion, kReCrossLog, kGridStandardClass,
     kGridExtendedClass, kListStandardClass, kListExtendedClass, kBoardTypes[0], kBoardTypes[1], kBoardTypes[2],
-    kBoardTypes[3], kBoardUnknown, kModuleBusy};
+    kBoardTypes[3], kBoardUnknown, kModuleBusy, kCrossJournalUnreadable, kCrossJournalNotSaved};
 
 // Rows 1..20 of an MTX module's service grid (and of the class-of-service grid).
 inline constexpr StringKey kMtxServiceNames[] = {

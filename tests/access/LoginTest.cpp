@@ -139,10 +139,10 @@ void LoginTest::rightsSwitchCommands()
     QFETCH(bool, reCross);
     StationHome home;
     QVERIFY(home.start(QString(), users()));
-    // The re-crossing journal's command, as its subsystem adds it.
-    auto *n1 = new QAction(QStringLiteral("Перекроссировка"), home.form.get());
-    n1->setObjectName(QStringLiteral("N1"));
-    home.form->menuService()->addAction(n1);
+    // The re-crossing journal's command.
+    QAction *n1 = home.form->menuCommand(QStringLiteral("N1"));
+    QVERIFY(n1);
+    QVERIFY(!n1->isVisible());
     QAction *n21 = home.form->menuCommand(QStringLiteral("N21"));
     QAction *debug = home.form->menuCommand(QStringLiteral("Debug1"));
     QVERIFY(n21 && debug && home.form->menuCommand(QStringLiteral("N20")) && home.form->menuCommand(QStringLiteral("ChangeUser1")));

@@ -96,8 +96,7 @@ bool AccessUi::CheckPassw(bool userChange)
 void AccessUi::applyVisibility()
 {
     const AccessRights &r = station_.rights();
-    // TODO: "Перекроссировка" (N1) of the re-crossing journal is not in the menu yet; it follows
-    // right 1 here as soon as it is added under that name.
+    // "Перекроссировка" (N1), the re-crossing journal.
     if (QAction *a = main_.menuCommand(QStringLiteral("N1")))
         a->setVisible(r.has(AccessRights::Right::ReCross));
     const bool admin = r.has(AccessRights::Right::Admin);

@@ -10,7 +10,9 @@
 #include "events/ui/EventLogPage.h"
 #include "events/ui/TfrmOpLog.h"
 #include "platform/ui/Translator.h"
+#include "protocol/ui/TfrmNotWritedData.h"
 #include "subscribers/ui/SubscribersPage.h"
+#include "subscribers/ui/TCrossForm.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -54,6 +56,13 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     N23_->setObjectName(QStringLiteral("N23"));
     mnuService_->addAction(N23_);
     connect(N23_, &QAction::triggered, this, &TMainForm::N23Click);
+
+    // The re-crossing journal; shown to users with the re-crossing right (the access rules decide).
+    N1_ = new QAction(QStringLiteral("Перекроссировка"), this);
+    N1_->setObjectName(QStringLiteral("N1"));
+    mnuService_->addAction(N1_);
+    connect(N1_, &QAction::triggered, this, &TMainForm::N1Click);
+    crossForm_ = new TCrossForm(station_.crossJournal(), this);
 
     Debug1_ = new QAction(QStringLiteral("Debug"), this);
     Debug1_->setObjectName(QStringLiteral("Debug1"));
@@ -127,6 +136,15 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         module_selectors_ = new ModuleSelectors(*this, station_.modules(), s,
                                                 [this](const QString &tab) { setTabShown(tab, true); }, this);
         module_selectors_->setTraceRight([this] { return station_.rights().has(AccessRights::Right::Trace); });
+
+        // Unwritten data: every edit shows its module in the window "Данные не записаны", whose
+        // being shown asks a second question at close.
+        frmNotWritedData_ = new TfrmNotWritedData(station_, this);
+        connect(subscribers_page_, &SubscribersPage::moduleDataEdited, &station_.modules(),
+                &ModuleRegistry::UpdateModuleData);
+        setUnwrittenChangesQuery([this] { return frmNotWritedData_->isVisible(); });
+        // A language file gives the caption anew: the note of unwritten data goes back on it.
+        connect(this, &TMainForm::languageApplied, frmNotWritedData_, &TfrmNotWritedData::updateAllModules);
     }
 
     connect(&station_.events(), &EventLog::fileWriteFailed, this, [this](const QString &path, const QString &reason) {
@@ -277,6 +295,13 @@ void TMainForm::N23Click()
         frmOpLog_ = new TfrmOpLog(station_.opLog(), QString(), this);
     frmOpLog_->setMenuCaption(N23_->text().remove(u'&'));
     frmOpLog_->exec();
+}
+
+void TMainForm::N1Click()
+{
+    if (!station_.rights().has(AccessRights::Right::ReCross))
+        return;
+    crossForm_->exec();
 }
 
 QAction *TMainForm::menuCommand(const QString &objectName) const

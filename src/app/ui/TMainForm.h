@@ -11,6 +11,8 @@ class QAction;
 class EventLogPage;
 class ModuleSelectors;
 class SubscribersPage;
+class TCrossForm;
+class TfrmNotWritedData;
 class TfrmOpLog;
 class AccessUi;
 
@@ -45,6 +47,11 @@ public:
     AccessUi *access() const { return access_; }
     // The subscriber tab (TabSheet1); null without a module registry.
     SubscribersPage *subscribersPage() const { return subscribers_page_; }
+    // The window of unwritten data "Данные не записаны"; null without a module registry. The
+    // equipment tree's write commands call its WriteModuleChanges (MTX) or RemoveModule (LBR8).
+    TfrmNotWritedData *frmNotWritedData() const { return frmNotWritedData_; }
+    // The re-crossing journal window (menu command N1).
+    TCrossForm *crossForm() const { return crossForm_; }
     // A command of the main menu (any depth) by its objectName; null when there is none.
     QAction *menuCommand(const QString &objectName) const;
     // The login loop: at start-up (false) a cancel closes this window; true for "Сменить пользователя".
@@ -67,6 +74,8 @@ public Q_SLOTS:
     void Help1Click();
     void Debug1Click();
     void N23Click();
+    // "Перекроссировка": the re-crossing journal, modally.
+    void N1Click();
 
 Q_SIGNALS:
     void languageApplied();
@@ -85,13 +94,15 @@ private:
     Station &station_;
     QTabWidget *PageControl1_ = nullptr;
     QMenu *mnuFile_ = nullptr, *mnuServers_ = nullptr, *mnuModules_ = nullptr, *mnuService_ = nullptr, *mnuHelp_ = nullptr;
-    QAction *Exit1_ = nullptr, *Help1_ = nullptr, *Debug1_ = nullptr, *N23_ = nullptr;
+    QAction *Exit1_ = nullptr, *Help1_ = nullptr, *Debug1_ = nullptr, *N23_ = nullptr, *N1_ = nullptr;
     QAction *ChangeUser1_ = nullptr, *N20_ = nullptr, *N21_ = nullptr;
     QLabel *panels_[4] = {};
     EventLogPage *event_page_ = nullptr;
     TfrmOpLog *frmOpLog_ = nullptr;
     ModuleSelectors *module_selectors_ = nullptr;
     SubscribersPage *subscribers_page_ = nullptr;
+    TfrmNotWritedData *frmNotWritedData_ = nullptr;
+    TCrossForm *crossForm_ = nullptr;
     AccessUi *access_ = nullptr;
     QList<QWidget *> tabs_;
     bool login_succeeded_ = false;

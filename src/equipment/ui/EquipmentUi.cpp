@@ -10,6 +10,7 @@
 #include "link/ServerLink.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/ProtocolStrings.h"
+#include "protocol/ui/TfrmNotWritedData.h"
 
 #include <QAction>
 #include <QLayout>
@@ -42,11 +43,18 @@ EquipmentUi::EquipmentUi(TMainForm &main, Station &station) : QObject(&main), ma
     modules->addSeparator();
     modules->addAction(actions_->actReadAllModules());
     connect(servers, &QMenu::aboutToShow, actions_, &EquipmentActions::applyMenuState);
-    // "Прочитать данные" of an MTX module: the read of its family's plan. The 128-line plan, the
-    // LBR8 commands, the writes and the stops get their receivers with their readers and writers.
+    // "Прочитать данные" of an MTX module: the read of its family's plan. The 128-line plan and the
+    // LBR8 commands get their receivers with their readers and writers.
     connect(actions_, &EquipmentActions::moduleReadRequested, this, [this](int index, ModuleRegistry::ReadPlan plan) {
         if (plan == ModuleRegistry::ReadPlan::Mtx32)
             station_.mtx32().StartModuleRead(index, S(protocol::kReasonUserRead));
+    });
+    // "Записать данные" of an MTX module writes its changes and takes it off the list of unwritten
+    // data; "Прервать чтение/запись" ends its read or write.
+    if (TfrmNotWritedData *notWritten = main.frmNotWritedData())
+        connect(actions_, &EquipmentActions::moduleWriteRequested, notWritten, &TfrmNotWritedData::WriteModuleChanges);
+    connect(actions_, &EquipmentActions::moduleStopRequested, this, [this](int index) {
+        station_.mtx32().AbortModuleExchange(index, S(protocol::kReasonUserAbort), 1);
     });
     actions_->applyMenuState();
     connect(modules, &QMenu::aboutToShow, actions_, &EquipmentActions::applyMenuState);

@@ -13,6 +13,7 @@
 #include "link/TSrvRecord.h"
 #include "platform/Clock.h"
 #include "protocol/Mtx32Reader.h"
+#include "protocol/Mtx32Writer.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/DirectoryNumber.h"
 #include "subscribers/NumberChange.h"
@@ -209,6 +210,8 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
     connect(&station_.modules(), &ModuleRegistry::moduleDataRestored, this, &SubscribersPage::refreshSubscrTbl);
     // Reads and writes of a module, and re-read lines, are shown when they have been answered.
     connect(&station_.mtx32(), &Mtx32Reader::subscribersChanged, this, &SubscribersPage::refreshSubscrTbl);
+    // A write run that ended or changes that were discarded.
+    connect(&station_.mtx32Writer(), &Mtx32Writer::subscribersChanged, this, &SubscribersPage::refreshSubscrTbl);
     connect(&ServiceNames::instance(), &ServiceNames::rebuilt, this, &SubscribersPage::retranslate);
 
     header_->setArrowSections({SubscriberTable::SortByModule, SubscriberTable::SortByLine});

@@ -1,0 +1,434 @@
+#include "Mtx32Writer.h"
+
+#include "Mtx32Codec.h"
+#include "ProtocolStrings.h"
+#include "app/ModuleRegistry.h"
+#include "events/EventLog.h"
+#include "events/OperatorLog.h"
+#include "subscribers/NumberChange.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcMtx32Write, "protocol.mtx32.write", QtWarningMsg)
+
+using namespace mtx32;
+
+namespace {
+
+constexpr int kComparedClassBytes = 18;   // bytes 0..17 of a class record; byte 18 is never written
+
+bool classDiffers(const KoRecord &current, const KoRecord &previous)
+{
+    return !std::equal(current.begin(), current.begin() + kComparedClassBytes, previous.begin());
+}
+
+QString digitsOf(const KoRecord &record, std::initializer_list<int> bytes)
+{
+    QString text;
+    for (const int b : bytes)
+        text += QString::number(record[size_t(b)]);
+    return text;
+}
+
+} // namespace
+
+Mtx32Writer::Mtx32Writer(ModuleRegistry &registry, EventLog &events, OperatorLog *opLog, QObject *parent)
+    : QObject(parent), registry_(registry), events_(events), op_log_(opLog)
+{
+    registerStrings();
+}
+
+Mtx32Writer::~Mtx32Writer() = default;
+
+void Mtx32Writer::registerStrings()
+{
+    StringRegistry::instance().registerKeys(protocol::kAll, std::size(protocol::kAll));
+}
+
+QString Mtx32Writer::serverName(int serverNr) const
+{
+    return server_name_ ? server_name_(serverNr) : QString::number(serverNr);
+}
+
+// ---- Encoding ---------------------------------------------------------------------------------
+
+Mtx32Writer::EncodeResult Mtx32Writer::EncodeModuleChanges(int moduleIndex)
+{
+    if (!registry_.isValidIndex(moduleIndex))
+        return EncodeResult::NotReady;
+    TModulesCollectionItem &m = registry_.module(moduleIndex);
+    if (m.family != 2 || (m.mainState != 0 && m.reserveState != 0) || m.operationState != 1
+        || !m.dataQueue.isEmpty())
+        return EncodeResult::NotReady;
+
+    WriteRun run;
+    QList<SwapEntry> swaps;
+    const QString server = serverName(m.serverNr);
+    for (int pos = 0; pos < registry_.subscriberCount(); ++pos)
+        if (registry_.subscriber(pos).moduleIndex == moduleIndex)
+            encodeLine(pos, m, server, run, swaps);
+    encodeSwaps(moduleIndex, swaps, run);
+    encodeClasses(m, server, run);
+
+    const int count = int(run.commands.size());
+    events_.AddModuleEvent(2, 1, moduleIndex, S(protocol::kPrepared) + QString::number(count));
+    if (count == 0) {
+        events_.AddModuleEvent(2, 1, moduleIndex, S(protocol::kNothingToWrite));
+        // A number change without a partner line is still to be written: the module stays changed.
+        if (m.dataState == 3 && !hasDifferences(moduleIndex))
+            m.dataState = 5;
+        registry_.ProgressReset(moduleIndex);
+        // No line swap was needed: the pending re-crossings cancel each other or reached the module
+        // in an earlier run.
+        Q_EMIT pendingCrossesCommitRequested(moduleIndex);
+        registry_.UpdateModuleData(moduleIndex);
+        return EncodeResult::NothingToWrite;
+    }
+
+    for (const Command &c : run.commands)
+        m.dataQueue.append(c.request);
+    runs_.insert(moduleIndex, run);
+    m.progressStep = 100.0f / float(count);
+    m.operationState = 3;
+    registry_.ProgressReset(moduleIndex);
+    m.progressActive = true;
+    events_.AddModuleEvent(2, 1, moduleIndex, S(protocol::kStartingWrite));
+    // A polling request still in flight is answered first; the queue advance then sends the run.
+    if (!m.awaitingReply && send_)
+        send_(moduleIndex, m.dataQueue.first());
+    return EncodeResult::Started;
+}
+
+void Mtx32Writer::encodeLine(int position, const TModulesCollectionItem &m, const QString &server, WriteRun &run,
+                             QList<SwapEntry> &swaps)
+{
+    const TSubscrCollectionItem &s = registry_.subscriber(position);
+    const int line = quint16(s.lineNumber);
+    const int lineIndex = int(run.lines.size());
+    LineWanted wanted;
+    wanted.position = position;
+    wanted.prefixIndex = s.prefixIndex;
+    wanted.tensUnits = s.tensUnits;
+    wanted.classOfService = s.classOfService;
+    wanted.cliCategory = s.cliCategory;
+    wanted.numberCount = s.numberCount;
+    wanted.sova = s.bit9Flag;
+    wanted.lineType = s.lineType;
+    wanted.banDepartmental = s.banDepartmental;
+    wanted.banLocal = s.banLocal;
+    wanted.banLongDistance = s.banLongDistance;
+    wanted.equipped = s.equipped;
+
+    QString text;
+    auto add = [&](quint8 op, Field field) {
+        Command c;
+        c.request = subscriberWrite(line, op);
+        c.kind = Command::SubscriberField;
+        c.line = lineIndex;
+        c.field = field;
+        run.commands.append(c);
+        wanted.fields |= field;
+    };
+
+    if (s.cliCategory != s.prevCliCategory) {
+        add(quint8(opcode::kCliCategory | (s.cliCategory & 0x0F)), FieldCli);
+        text += S(protocol::kChangeCli) + QString::number(s.cliCategory) + u'/';
+    }
+    if (s.classOfService != s.prevClassOfService) {
+        const int k = s.classOfService;
+        add(k > 7 ? quint8(opcode::kExtendedClass | ((k - 8) & 0x0F)) : quint8(opcode::kStandardClass | (k & 0x07)),
+            FieldClass);
+        text += S(protocol::kChangeClass) + NumberChange::classItems(false).value(k) + u'/';
+    }
+    if (s.numberCount != s.prevNumberCount) {
+        add(quint8(opcode::kNumberCount | (s.numberCount & 0x0F)), FieldNumberCount);
+        text += S(protocol::kChangeNumberCount) + QString::number(s.numberCount) + u'/';
+    }
+    if (bool(s.bit9Flag) != bool(s.prevBit9Flag)) {
+        add(s.bit9Flag ? opcode::kSovaOn : opcode::kSovaOff, FieldSova);
+        text += S(s.bit9Flag ? protocol::kChangeSovaOn : protocol::kChangeSovaOff);
+    }
+    if (s.lineType != s.prevLineType) {
+        add(quint8(opcode::kLineType | (s.lineType & 0x0F)), FieldLineType);
+        text += S(protocol::kChangeLineType) + QString::number(s.lineType, 16) + u'/';
+    }
+    if (bool(s.banDepartmental) != bool(s.prevBanDepartmental) || bool(s.banLocal) != bool(s.prevBanLocal)
+        || bool(s.banLongDistance) != bool(s.prevBanLongDistance)) {
+        add(quint8(opcode::kBans | (s.banDepartmental ? 4 : 0) | (s.banLocal ? 2 : 0) | (s.banLongDistance ? 1 : 0)),
+            FieldBans);
+        // Only the bans that are now set are named.
+        if (s.banDepartmental)
+            text += S(protocol::kChangeBanDepartmental);
+        if (s.banLocal)
+            text += S(protocol::kChangeBanLocal);
+        if (s.banLongDistance)
+            text += S(protocol::kChangeBanLongDistance);
+    }
+    if (s.prefixIndex != s.prevPrefixIndex || s.tensUnits != s.prevTensUnits) {
+        // The number goes to the module as a line swap, after every field of every line.
+        swaps.append({lineIndex, line, s.prefixIndex, s.tensUnits, s.prevPrefixIndex, s.prevTensUnits});
+        wanted.fields |= FieldNumber;
+    }
+    if (bool(s.equipped) != bool(s.prevEquipped)) {
+        add(s.equipped ? opcode::kEquipped : opcode::kNotEquipped, FieldEquipped);
+        text += S(s.equipped ? protocol::kChangeActivated : protocol::kChangeDeactivated);
+    }
+
+    if (text.size() > 1 && op_log_)
+        op_log_->WriteOpLog(S(protocol::kOpLogSubscriber).arg(server, m.name, QString::number(line, 16).toUpper())
+                            + text);
+    run.lines.append(wanted);
+}
+
+void Mtx32Writer::encodeSwaps(int moduleIndex, QList<SwapEntry> &swaps, WriteRun &run)
+{
+    for (qsizetype i = 0; i < swaps.size(); ++i) {
+        SwapEntry &e = swaps[i];
+        if (e.newPrefix == e.prevPrefix && e.newTens == e.prevTens)
+            continue;
+        Q_EMIT messageLine(S(protocol::kSwapLooking) + QString::number(e.lineNumber));
+        // The partner is the first later line that has this line's new number now.
+        qsizetype j = i + 1;
+        while (j < swaps.size() && !(swaps[j].prevPrefix == e.newPrefix && swaps[j].prevTens == e.newTens))
+            ++j;
+        if (j == swaps.size()) {
+            events_.AddModuleEvent(1, 2, moduleIndex, S(protocol::kSwapNoPartner) + QString::number(e.lineNumber));
+            continue;
+        }
+        SwapEntry &p = swaps[j];
+        Q_EMIT messageLine(S(protocol::kSwapCrossing) + QString::number(e.lineNumber) + S(protocol::kSwapAnd)
+                           + QString::number(p.lineNumber));
+        Command swap;
+        swap.request = lineSwap(e.lineNumber, p.lineNumber);
+        swap.kind = Command::Swap;
+        swap.line = e.line;
+        swap.otherLine = p.line;
+        // Once done, each line has the number the other one had.
+        swap.firstPrefix = p.prevPrefix;
+        swap.firstTens = p.prevTens;
+        swap.secondPrefix = e.prevPrefix;
+        swap.secondTens = e.prevTens;
+        run.commands.append(swap);
+        Command readSecond;
+        readSecond.request = subscriberRead(p.lineNumber);
+        readSecond.kind = Command::Read;
+        run.commands.append(readSecond);
+        Command readFirst;
+        readFirst.request = subscriberRead(e.lineNumber);
+        readFirst.kind = Command::Read;
+        run.commands.append(readFirst);
+        run.lines[e.line].hasPartner = true;
+        run.lines[p.line].hasPartner = true;
+        std::swap(e.prevPrefix, p.prevPrefix);
+        std::swap(e.prevTens, p.prevTens);
+    }
+}
+
+void Mtx32Writer::encodeClasses(const TModulesCollectionItem &m, const QString &server, WriteRun &run)
+{
+    for (int k = 0; k < 8; ++k) {
+        const KoRecord &r = m.koRecords[size_t(k)];
+        if (!classDiffers(r, m.koPrevious[size_t(k)]))
+            continue;
+        Command c;
+        c.request = standardClassWrite(k, r);
+        c.kind = Command::Class;
+        run.commands.append(c);
+        if (op_log_)
+            op_log_->WriteOpLog(S(protocol::kOpLogStandardClass).arg(server, m.name, QString::number(k))
+                                + digitsOf(r, {1, 2, 8, 3, 4, 5, 6, 7}));
+    }
+    for (int k = 0; k < 16; ++k) {
+        const KoRecord &r = m.koRecords[size_t(8 + k)];
+        if (!classDiffers(r, m.koPrevious[size_t(8 + k)]))
+            continue;
+        Command c;
+        c.request = extendedClassWrite(k, r);
+        c.kind = Command::Class;
+        run.commands.append(c);
+        if (op_log_)
+            op_log_->WriteOpLog(S(protocol::kOpLogExtendedClass).arg(server, m.name, QString::number(k))
+                                + digitsOf(r, {4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17}));
+    }
+}
+
+// ---- Following the run ------------------------------------------------------------------------
+
+void Mtx32Writer::dataRequestAnswered(int moduleIndex, const QByteArray &request, const QByteArray &reply)
+{
+    const auto it = runs_.find(moduleIndex);
+    if (it == runs_.end() || request.size() < 3)
+        return;
+    WriteRun &run = it.value();
+    for (Command &c : run.commands) {
+        if (c.confirmed || c.request != request)
+            continue;
+        if (c.kind == Command::Swap) {
+            // A refused swap is sent again; only a done one has moved the numbers.
+            if (!lineSwapDone(reply))
+                return;
+            c.confirmed = true;
+            // Each line now has the other's number on the module, whether or not the re-reads that
+            // follow are answered.
+            TSubscrCollectionItem &a = registry_.subscriber(run.lines[c.line].position);
+            TSubscrCollectionItem &b = registry_.subscriber(run.lines[c.otherLine].position);
+            a.prefixIndex = a.prevPrefixIndex = c.firstPrefix;
+            a.tensUnits = a.prevTensUnits = c.firstTens;
+            b.prefixIndex = b.prevPrefixIndex = c.secondPrefix;
+            b.tensUnits = b.prevTensUnits = c.secondTens;
+            return;
+        }
+        // The reply of the module data group with the operation asked for.
+        c.confirmed = byteAt(reply, 2) == quint8(request[1]) && byteAt(reply, 3) == quint8(request[2]);
+        return;
+    }
+}
+
+void Mtx32Writer::restoreUnconfirmed(const WriteRun &run)
+{
+    QList<quint16> open(run.lines.size(), 0);
+    for (const Command &c : run.commands) {
+        if (c.confirmed)
+            continue;
+        if (c.kind == Command::SubscriberField) {
+            open[c.line] |= c.field;
+        } else if (c.kind == Command::Swap) {
+            open[c.line] |= FieldNumber;
+            open[c.otherLine] |= FieldNumber;
+        }
+    }
+    for (qsizetype i = 0; i < run.lines.size(); ++i) {
+        const LineWanted &w = run.lines[i];
+        quint16 fields = open[i];
+        // A number change that found no partner line was never sent.
+        if ((w.fields & FieldNumber) && !w.hasPartner)
+            fields |= FieldNumber;
+        if (!fields)
+            continue;
+        // The replies of the commands that were answered carried the line's record as the module
+        // has it; what the module did not confirm goes back over it, for the next run.
+        TSubscrCollectionItem &s = registry_.subscriber(w.position);
+        if (fields & FieldCli)
+            s.cliCategory = w.cliCategory;
+        if (fields & FieldClass)
+            s.classOfService = w.classOfService;
+        if (fields & FieldNumberCount)
+            s.numberCount = w.numberCount;
+        if (fields & FieldSova)
+            s.bit9Flag = w.sova;
+        if (fields & FieldLineType)
+            s.lineType = w.lineType;
+        if (fields & FieldBans) {
+            s.banDepartmental = w.banDepartmental;
+            s.banLocal = w.banLocal;
+            s.banLongDistance = w.banLongDistance;
+        }
+        if (fields & FieldEquipped)
+            s.equipped = w.equipped;
+        if (fields & FieldNumber) {
+            s.prefixIndex = w.prefixIndex;
+            s.tensUnits = w.tensUnits;
+        }
+    }
+}
+
+bool Mtx32Writer::allSwapsDone(const WriteRun &run) const
+{
+    return std::all_of(run.commands.begin(), run.commands.end(),
+                       [](const Command &c) { return c.kind != Command::Swap || c.confirmed; });
+}
+
+void Mtx32Writer::runEnded(int moduleIndex, int operationState, bool aborted)
+{
+    if (operationState != 3 || !registry_.isValidIndex(moduleIndex))
+        return;
+    TModulesCollectionItem &m = registry_.module(moduleIndex);
+    const auto it = runs_.find(moduleIndex);
+    const bool followed = it != runs_.end();
+    bool swapsDone = false;
+    if (followed) {
+        const WriteRun run = it.value();
+        runs_.erase(it);
+        restoreUnconfirmed(run);
+        swapsDone = allSwapsDone(run);
+    }
+    // "Записан в ПЗУ" only when nothing is left to write; an aborted run or one with skipped
+    // requests keeps "ошибка записи".
+    if (!aborted && m.dataState == 5 && hasDifferences(moduleIndex))
+        m.dataState = 3;
+    // The re-crossings belong in the journal once the run has ended without a fault and every line
+    // swap was done; a line left without a partner is no re-crossing. After a fault they stay
+    // pending for the next write.
+    if (followed && swapsDone && !aborted && m.dataState != 6)
+        Q_EMIT pendingCrossesCommitRequested(moduleIndex);
+    qCDebug(lcMtx32Write) << "write run of module" << moduleIndex << "ended, data state" << m.dataState;
+    Q_EMIT subscribersChanged(moduleIndex);
+    Q_EMIT classesChanged(moduleIndex);
+    registry_.refreshStatusLine();
+    registry_.UpdateModuleData(moduleIndex);
+}
+
+// ---- Differences and discarding ---------------------------------------------------------------
+
+bool Mtx32Writer::lineDiffers(const TSubscrCollectionItem &s)
+{
+    return s.cliCategory != s.prevCliCategory || s.classOfService != s.prevClassOfService
+        || s.numberCount != s.prevNumberCount || bool(s.bit9Flag) != bool(s.prevBit9Flag)
+        || s.lineType != s.prevLineType || bool(s.banDepartmental) != bool(s.prevBanDepartmental)
+        || bool(s.banLocal) != bool(s.prevBanLocal) || bool(s.banLongDistance) != bool(s.prevBanLongDistance)
+        || s.prefixIndex != s.prevPrefixIndex || s.tensUnits != s.prevTensUnits
+        || bool(s.equipped) != bool(s.prevEquipped);
+}
+
+bool Mtx32Writer::hasDifferences(int moduleIndex) const
+{
+    if (!registry_.isValidIndex(moduleIndex))
+        return false;
+    const TModulesCollectionItem &m = registry_.module(moduleIndex);
+    for (size_t k = 0; k < m.koRecords.size(); ++k)
+        if (classDiffers(m.koRecords[k], m.koPrevious[k]))
+            return true;
+    for (int pos = 0; pos < registry_.subscriberCount(); ++pos) {
+        const TSubscrCollectionItem &s = registry_.subscriber(pos);
+        if (s.moduleIndex == moduleIndex && lineDiffers(s))
+            return true;
+    }
+    return false;
+}
+
+bool Mtx32Writer::CancelModuleChanges(int moduleIndex)
+{
+    if (!registry_.isValidIndex(moduleIndex) || registry_.module(moduleIndex).family != 2)
+        return false;
+    TModulesCollectionItem &m = registry_.module(moduleIndex);
+    // A run under way puts nothing back when it ends.
+    runs_.remove(moduleIndex);
+    for (int pos = 0; pos < registry_.subscriberCount(); ++pos) {
+        TSubscrCollectionItem &s = registry_.subscriber(pos);
+        if (s.moduleIndex != moduleIndex)
+            continue;
+        s.cliCategory = s.prevCliCategory;
+        s.classOfService = s.prevClassOfService;
+        s.banDepartmental = s.prevBanDepartmental;
+        s.banLocal = s.prevBanLocal;
+        s.banLongDistance = s.prevBanLongDistance;
+        s.lineType = s.prevLineType;
+        s.numberCount = s.prevNumberCount;
+        s.bit9Flag = s.prevBit9Flag;
+        s.prefixIndex = s.prevPrefixIndex;
+        s.tensUnits = s.prevTensUnits;
+        s.equipped = s.prevEquipped;
+    }
+    for (size_t k = 0; k < m.koRecords.size(); ++k)
+        std::copy_n(m.koPrevious[k].begin(), kComparedClassBytes, m.koRecords[k].begin());
+    events_.AddModuleEvent(2, 1, moduleIndex, S(protocol::kChangesCancelled));
+    m.dataState = 1;
+    // The re-crossings of the discarded changes never happened.
+    Q_EMIT pendingCrossesDiscardRequested(moduleIndex);
+    registry_.refreshStatusLine();
+    Q_EMIT subscribersChanged(moduleIndex);
+    Q_EMIT classesChanged(moduleIndex);
+    registry_.UpdateModuleData(moduleIndex);
+    return true;
+}
