@@ -338,6 +338,8 @@ void SimMtx32Test::lineSwapRefusedThenDone()
     // The reads that follow a swap give the exchanged numbers.
     QCOMPARE(frame("dd04" "b02201000100").mid(36, 4), QByteArray("0100")); // offsets 11h, 12h: 01, prefix 0
     QCOMPARE(command(QStringLiteral("writes 0 1")), QStringLiteral("ok 05=3 05-done=1 05-refused=2"));
+    QCOMPARE(command(QStringLiteral("writes 0 1 05-refused")), QStringLiteral("ok 2"));
+    QCOMPARE(command(QStringLiteral("writes 0 1 05-DONE")), QStringLiteral("ok 1"));
 
     QCOMPARE(command(QStringLiteral("refuse-swap 0 1 1 status=0x0302")), QStringLiteral("ok"));
     QCOMPARE(frame("dd06" "b022050100000100"), QByteArray("dd08" "b022050100000100" "0203"));

@@ -268,8 +268,14 @@ std::optional<QString> Mtx32Module::control(const QString &verb, const QStringLi
             writes_.clear();
             return ok({});
         }
-        if (args.size() == 1)
-            return ok(QString::number(writes_.value(args[0].toUpper())));
+        if (args.size() == 1) {
+            // Keys mix hexadecimal opcodes ("81-0A") and words ("05-done"): any letter case names them.
+            int count = 0;
+            for (auto it = writes_.cbegin(); it != writes_.cend(); ++it)
+                if (it.key().compare(args[0], Qt::CaseInsensitive) == 0)
+                    count = it.value();
+            return ok(QString::number(count));
+        }
         QStringList parts;
         for (auto it = writes_.cbegin(); it != writes_.cend(); ++it)
             parts << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
