@@ -156,6 +156,9 @@ Station::StartResult Station::initialize()
             [this](int index) { cross_->WriteCross(modules_->moduleName(index)); });
     connect(mtx32_writer_.get(), &Mtx32Writer::pendingCrossesDiscardRequested, this,
             [this](int index) { cross_->discardPending(modules_->moduleName(index)); });
+    // A full read replaces the records the pending re-crossings were made on.
+    connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, this,
+            [this](int index) { cross_->discardPending(modules_->moduleName(index)); });
 
     // The re-crossing journal of earlier runs.
     QString journalError;

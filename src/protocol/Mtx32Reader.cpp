@@ -58,7 +58,12 @@ void Mtx32Reader::StartModuleRead(int moduleIndex, const QString &reason)
     TModulesCollectionItem &m = registry_.module(moduleIndex);
     if (m.family != 2 || (m.mainState != 0 && m.reserveState != 0))
         return;
+    if (m.operationState == 3) {
+        events_.AddModuleEvent(1, 2, moduleIndex, S(protocol::kReadRefusedWriting));
+        return;
+    }
     events_.AddModuleEvent(1, 1, moduleIndex, S(protocol::kStartingRead) + reason);
+    Q_EMIT fullReadStarted(moduleIndex);
     m.operationState = 2;
     registry_.ProgressReset(moduleIndex);
     m.dataQueue.clear();

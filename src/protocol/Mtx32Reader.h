@@ -38,7 +38,8 @@ public:
 
     // Starts a full read of the module: nothing unless one of its machines is in "RUN"; otherwise
     // the event "Начинаем чтение данных: " + reason, operation state 2 and the read plan queued and
-    // started.
+    // started. A module whose changes are being written is not read: the read would take over the
+    // write's queue and replies and lose its unconfirmed changes.
     void StartModuleRead(int moduleIndex, const QString &reason);
 
     // One reply buffer of a module (byte 0 the frame's length byte): checked, decoded and the
@@ -84,6 +85,8 @@ Q_SIGNALS:
     // A read or write run of the module ended (its data queue was worked off or the run was
     // aborted); operationState is the state the run had (2 read, 3 write).
     void runEnded(int moduleIndex, int operationState, bool aborted);
+    // A full read started: the module's records are about to be replaced by what it holds.
+    void fullReadStarted(int moduleIndex);
     // A request of the data queue was answered and leaves the queue (after its reply was decoded,
     // before the run's end is told): the request and the reply buffer. A refused line swap is
     // answered too; its repetition is queued again behind it.

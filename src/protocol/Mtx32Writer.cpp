@@ -75,13 +75,16 @@ Mtx32Writer::EncodeResult Mtx32Writer::EncodeModuleChanges(int moduleIndex)
     events_.AddModuleEvent(2, 1, moduleIndex, S(protocol::kPrepared) + QString::number(count));
     if (count == 0) {
         events_.AddModuleEvent(2, 1, moduleIndex, S(protocol::kNothingToWrite));
-        // A number change without a partner line is still to be written: the module stays changed.
-        if (m.dataState == 3 && !hasDifferences(moduleIndex))
-            m.dataState = 5;
+        // A number change without a partner line is still to be written: the module stays changed,
+        // and its pending re-crossings stay pending.
+        if (!hasDifferences(moduleIndex)) {
+            if (m.dataState == 3)
+                m.dataState = 5;
+            // No line swap was needed: the pending re-crossings cancel each other or reached the
+            // module in an earlier run.
+            Q_EMIT pendingCrossesCommitRequested(moduleIndex);
+        }
         registry_.ProgressReset(moduleIndex);
-        // No line swap was needed: the pending re-crossings cancel each other or reached the module
-        // in an earlier run.
-        Q_EMIT pendingCrossesCommitRequested(moduleIndex);
         registry_.UpdateModuleData(moduleIndex);
         return EncodeResult::NothingToWrite;
     }

@@ -44,6 +44,8 @@ inline constexpr StringKey kNothingToWrite{"STR210", "Данные не изме
 inline constexpr StringKey kChangesCancelled{"STR211", "Произведена отмена изменений"};
 // The main window's caption while a module has data not written.
 inline constexpr StringKey kCaptionNotWritten{"STR212", "  (ДАННЫЕ НЕ ЗАПИСАНЫ)"};
+// A read asked for while the module's changes are being written.
+inline constexpr StringKey kReadRefusedWriting{"STR213", "Чтение данных не начато: идёт запись данных в модуль"};
 
 inline constexpr StringKey kAll[] = {kStartingRead, kReadFinished, kWriteFinished, kCouldNot, kReadingData,
                                      kWritingData, kUnknownExchange, kMtx128Found, kReasonUserAbort,
@@ -53,5 +55,5 @@ inline constexpr StringKey kAll[] = {kStartingRead, kReadFinished, kWriteFinishe
                                      kChangeActivated, kChangeDeactivated, kOpLogStandardClass,
                                      kOpLogExtendedClass, kSwapLooking, kSwapCrossing, kSwapAnd, kSwapNoPartner,
                                      kPrepared, kStartingWrite, kNothingToWrite, kChangesCancelled,
-                                     kCaptionNotWritten};
+                                     kCaptionNotWritten, kReadRefusedWriting};
 } // namespace protocol

@@ -173,6 +173,7 @@ private Q_SLOTS:
     void skippedRequestEndsInWriteError();
     void countAndSovaShareABit();
     void unpartneredNumberLeavesTheModuleChanged();
+    void readIsRefusedWhileWritingAndDropsReCrossings();
     void reCrossingsCommittedWhenTheirSwapsAreDone();
     void cancelRestoresPreviousValues();
 };
@@ -580,6 +581,54 @@ void Mtx32WriterTest::unpartneredNumberLeavesTheModuleChanged()
     QCOMPARE(int(f.module().dataState), 3);
     QVERIFY(!updated.isEmpty());
     QCOMPARE(updated.last()[0].toInt(), f.index);
+
+    // Asked again, nothing can be sent: a re-crossing waiting for this module stays pending, as the
+    // number it records has not reached the module.
+    CrossRecord waiting;
+    waiting.moduleName = f.modules().moduleName(f.index);
+    f.journal().addPending(waiting);
+    QCOMPARE(f.writer().EncodeModuleChanges(f.index), Mtx32Writer::EncodeResult::NothingToWrite);
+    QCOMPARE(f.journal().pending().size(), size_t(1));
+    QVERIFY(f.journal().journal().empty());
+    QCOMPARE(int(f.module().dataState), 3);
+}
+
+void Mtx32WriterTest::readIsRefusedWhileWritingAndDropsReCrossings()
+{
+    WriterFixture f;
+    standardLines(f.peer);
+    f.readPeer();
+    exchangeNumbers(f.sub(5), f.sub(9));
+    f.journal().AddCross(f.module(), QDateTime(QDate(2025, 3, 7), QTime(14, 5)), {}, f.sub(9), f.sub(5));
+    f.sub(0x12).cliCategory = 4;
+    f.module().dataState = 3;
+    QCOMPARE(f.writer().EncodeModuleChanges(f.index), Mtx32Writer::EncodeResult::Started);
+    QCOMPARE(f.sent.size(), 1);
+
+    // A read asked for during the write ("Прочитать все модули" reaches every module) would take
+    // over the write's queue: it is refused with a warning, and the write runs to its end.
+    QSignalSpy events(&f.events(), &EventLog::eventAdded);
+    f.reader().StartModuleRead(f.index, QStringLiteral("пользователь дал команду на чтение"));
+    QCOMPARE(int(f.module().operationState), 3);
+    QCOMPARE(f.sent.size(), 1);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events[0][1].toInt(), 2);
+    QCOMPARE(events[0][4].toString(), QStringLiteral("Чтение данных не начато: идёт запись данных в модуль"));
+    f.answerAll();
+    QCOMPARE(f.peer.lines[5].tens, 9);
+    QCOMPARE(f.peer.lines[0x12].cli, 4);
+    QCOMPARE(int(f.module().dataState), 5);
+    QCOMPARE(f.journal().journal().size(), size_t(1));
+
+    // A number exchange overwritten by a full read never reaches the module: its re-crossing is
+    // dropped instead of being recorded by a later write.
+    exchangeNumbers(f.sub(0x12), f.sub(0x300));
+    f.journal().AddCross(f.module(), QDateTime(QDate(2025, 3, 7), QTime(15, 0)), {}, f.sub(0x300), f.sub(0x12));
+    f.module().dataState = 3;
+    f.reader().StartModuleRead(f.index, QStringLiteral("пользователь дал команду на чтение"));
+    QCOMPARE(int(f.module().operationState), 2);
+    QVERIFY(f.journal().pending().empty());
+    QCOMPARE(f.journal().journal().size(), size_t(1));
 }
 
 void Mtx32WriterTest::reCrossingsCommittedWhenTheirSwapsAreDone()

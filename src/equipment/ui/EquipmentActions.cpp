@@ -61,12 +61,24 @@ bool EquipmentActions::handled(Item item) const
     }
 }
 
+ModuleRegistry::ReadPlan EquipmentActions::mtxPlan(const TModulesCollectionItem &module)
+{
+    return module.MTX128 ? ModuleRegistry::ReadPlan::Mtx128 : ModuleRegistry::ReadPlan::Mtx32;
+}
+
+bool EquipmentActions::readable(const TModulesCollectionItem &module) const
+{
+    return !plan_readable_ || plan_readable_(mtxPlan(module));
+}
+
 void EquipmentActions::applyPopup(const Items &items)
 {
     for (int i = 0; i < ItemCount; ++i) {
         actions_[i]->setVisible(items.visible[i]);
         actions_[i]->setEnabled(items.enabled[i] && handled(Item(i)));
     }
+    if (const int m = selectedModule(); m >= 0 && !readable(registry_.module(m)))
+        actions_[UusRead]->setEnabled(false);
 }
 
 void EquipmentActions::applyMenuState()
@@ -113,9 +125,9 @@ void EquipmentActions::actDisconnectFromServerExecute()
 void EquipmentActions::actUusReadExecute()
 {
     const int m = selectedModule();
-    if (m < 0 || registry_.module(m).kindCode == 3)
+    if (m < 0 || registry_.module(m).kindCode == 3 || !readable(registry_.module(m)))
         return;
-    Q_EMIT moduleReadRequested(m, registry_.module(m).MTX128 ? ModuleRegistry::ReadPlan::Mtx128 : ModuleRegistry::ReadPlan::Mtx32);
+    Q_EMIT moduleReadRequested(m, mtxPlan(registry_.module(m)));
 }
 
 void EquipmentActions::actUusWriteExecute()
@@ -163,7 +175,7 @@ void EquipmentActions::actReadAllModulesExecute()
             continue;
         if (module.family == 1)
             Q_EMIT lbr8ReadRequested(m);
-        else
-            Q_EMIT moduleReadRequested(m, module.MTX128 ? ModuleRegistry::ReadPlan::Mtx128 : ModuleRegistry::ReadPlan::Mtx32);
+        else if (readable(module))
+            Q_EMIT moduleReadRequested(m, mtxPlan(module));
     }
 }

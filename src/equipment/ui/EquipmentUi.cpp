@@ -45,6 +45,7 @@ EquipmentUi::EquipmentUi(TMainForm &main, Station &station) : QObject(&main), ma
     connect(servers, &QMenu::aboutToShow, actions_, &EquipmentActions::applyMenuState);
     // "Прочитать данные" of an MTX module: the read of its family's plan. The 128-line plan and the
     // LBR8 commands get their receivers with their readers and writers.
+    actions_->setPlanReadable([](ModuleRegistry::ReadPlan plan) { return plan == ModuleRegistry::ReadPlan::Mtx32; });
     connect(actions_, &EquipmentActions::moduleReadRequested, this, [this](int index, ModuleRegistry::ReadPlan plan) {
         if (plan == ModuleRegistry::ReadPlan::Mtx32)
             station_.mtx32().StartModuleRead(index, S(protocol::kReasonUserRead));
