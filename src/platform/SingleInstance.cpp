@@ -85,9 +85,14 @@ bool SingleInstance::listen()
         QLocalServer::removeServer(name_);
         ok = server_.listen(name_);
     }
+    releaseStartLock();
+    return ok;
+}
+
+void SingleInstance::releaseStartLock()
+{
     if (lock_)
         lock_->unlock();
-    return ok;
 }
 
 void SingleInstance::acceptConnections()

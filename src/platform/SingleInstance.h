@@ -35,6 +35,9 @@ public:
     bool notifyRunningCopy(const std::optional<QByteArray> &copyData);
     // Starts listening (same user only); releases the start-up lock.
     bool listen();
+    // Releases the start-up lock without listening (a further copy beside a running one), so that
+    // later starts are not held up.
+    void releaseStartLock();
 
     // The 264-byte record from exactly three arguments, or nothing when there are not three or a
     // number does not convert.

@@ -11,7 +11,9 @@
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
 
+#include <QDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <exception>
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -31,9 +33,33 @@ bool Application::notify(QObject *receiver, QEvent *event)
 int runZelvar(int argc, char **argv)
 {
     Application application(argc, argv);
-    // Installed first: a termination signal that arrives during start-up waits in the event loop
-    // and then closes the program in order.
+    // Installed first: a termination signal that arrives during start-up closes the box or dialog
+    // waiting for an answer and ends the program in order, without questions.
     TerminationSignals termination;
+    bool terminating = false;
+    TMainForm *form = nullptr;
+    auto rejectModals = [] {
+        for (int guard = 0; guard < 16; ++guard) {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                break;
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+    };
+    QTimer closeModals;   // also a box that a later step still shows
+    closeModals.setInterval(100);
+    QObject::connect(&closeModals, &QTimer::timeout, &application, rejectModals);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &application,
+                     [&terminating, &form, &closeModals, rejectModals] {
+                         terminating = true;
+                         closeModals.start();
+                         rejectModals();
+                         if (form)
+                             form->closeWithoutQuestions();
+                     });
     application.setApplicationName(QStringLiteral("zelvar"));
     QStringList args = application.arguments();
     args.removeFirst();
@@ -51,22 +77,33 @@ int runZelvar(int argc, char **argv)
     }
     if (!anotherRuns)
         instance.listen();
+    else
+        instance.releaseStartLock();
 
     Station station(dir);
     station.createDataModule();
+    // Ends the program in order once a termination signal has come during a start-up step.
+    auto endTerminated = [&station] {
+        station.close();
+        station.destroy();
+        return 0;
+    };
     if (station.initialize() == Station::StartResult::IniFileError) {
         QMessageBox::critical(nullptr, S(app::kError), S(app::kIniFileError));
-        return 1;
+        return terminating ? endTerminated() : 1;
     }
 
     TMainForm mainForm(station);
+    form = &mainForm;
+    if (terminating)
+        return endTerminated();
     // The link window after the main window: it reads the servers file and connects the servers so
     // configured. A servers file without any server ends the program.
     if (station.createLink() == Station::LinkResult::NoServers) {
         QMessageBox::critical(nullptr, S(app::kError), station.link().noServersText());
         station.close();
         station.destroy();
-        return 1;
+        return terminating ? 0 : 1;
     }
     new LinkUi(mainForm, station);
     new EquipmentUi(mainForm, station);
@@ -79,11 +116,12 @@ int runZelvar(int argc, char **argv)
                      [&station](qint32 a, qint32 b, const QString &text) {
                          station.events().AddEvent(2, 1, -1, -1, S(app::kCopyDataReceived).arg(a).arg(b).arg(text));
                      });
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &mainForm, &TMainForm::closeWithoutQuestions);
 
     mainForm.show();
     // The start-up login: a cancel has closed the main window (and the station) without questions.
-    if (!mainForm.CheckPassw(false)) {
+    if (!mainForm.CheckPassw(false) || terminating) {
+        if (mainForm.isVisible())
+            mainForm.closeWithoutQuestions();
         station.close();
         station.destroy();
         return 0;
