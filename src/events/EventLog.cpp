@@ -156,6 +156,8 @@ void EventLog::appendToFile(const QString &path, const QByteArray &bytes, bool w
     qCWarning(lcEvents).noquote() << "cannot write" << path << reason;
     if (!failure_reported_) {
         failure_reported_ = true;
+        failed_path_ = path;
+        failed_reason_ = reason;
         Q_EMIT fileWriteFailed(path, reason);
     }
 }

@@ -43,6 +43,11 @@ public:
     const EventRecord &at(int row) const { return records_[size_t(row)]; }
     void clear();
 
+    // Whether the last write of a log file failed (already announced), and which file and why.
+    bool fileWriteFailing() const { return failure_reported_; }
+    QString failedFilePath() const { return failed_path_; }
+    QString failedFileReason() const { return failed_reason_; }
+
     QString dayFilePath(const QDate &date) const;
     QString debugLogPath() const;
     // Loads a day file into the table (at start, today's file); a missing file leaves it empty.
@@ -76,4 +81,6 @@ private:
     std::deque<EventRecord> records_;
     int next_index_ = 1;
     bool failure_reported_ = false;
+    QString failed_path_;
+    QString failed_reason_;
 };

@@ -2,8 +2,13 @@
 #include "app/Station.h"
 #include "app/ui/TMainForm.h"
 #include "events/EventLog.h"
+#include "platform/Clock.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QTabWidget>
@@ -31,6 +36,7 @@ private Q_SLOTS:
     void tabsFollowTheSettings();
     void debugCommandNeedsLevelAboveTwo_data();
     void debugCommandNeedsLevelAboveTwo();
+    void dayFileFailureAtStartIsReported();
     void screenshot();
 };
 
@@ -85,6 +91,36 @@ void MainFormTest::debugCommandNeedsLevelAboveTwo()
     QCOMPARE(form.debugAction()->isEnabled(), enabled);
     form.Debug1Click();
     QCOMPARE(opened, opens ? 1 : 0);
+}
+
+void MainFormTest::dayFileFailureAtStartIsReported()
+{
+    // Today's day file cannot be made (a directory holds its name): the start line fails before the
+    // main window exists, and the window still reports it once, in a box and the status bar.
+    QTemporaryDir dir;
+    const QString dayFile = dir.filePath(QStringLiteral("LOG/") + Clock::dailyStamp() + QStringLiteral(".log"));
+    QVERIFY(QDir().mkpath(dayFile));
+    auto station = makeStation(dir, "[Options]\r\nEvent=1\r\n");
+    QVERIFY(station->events().fileWriteFailing());
+    QVERIFY(station->events().count() > 0);
+
+    QString boxText;
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &boxText] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            boxText = box->text();
+            box->accept();
+        }
+    });
+    poll->start(20);
+    TMainForm form(*station);
+    QVERIFY(boxText.contains(dayFile));
+    QCOMPARE(form.statusBar()->currentMessage(), boxText);
+    // Later events of the same outage bring no further box.
+    station->events().AddEvent(1, 1, -1, -1, QStringLiteral("ещё одно событие"));
+    QCOMPARE(form.statusBar()->currentMessage(), boxText);
 }
 
 // Saves a picture of the main window with a few events for a person to look at.

@@ -63,6 +63,8 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     mnuService_->addAction(N1_);
     connect(N1_, &QAction::triggered, this, &TMainForm::N1Click);
     crossForm_ = new TCrossForm(station_.crossJournal(), this);
+    // The operator-log viewer exists from the start, so that the language reaches it with the rest.
+    frmOpLog_ = new TfrmOpLog(station_.opLog(), QString(), this);
 
     Debug1_ = new QAction(QStringLiteral("Debug"), this);
     Debug1_->setObjectName(QStringLiteral("Debug1"));
@@ -96,7 +98,7 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     PageControl1_->setObjectName(QStringLiteral("PageControl1"));
     setCentralWidget(PageControl1_);
     addTab(QStringLiteral("TabSheet7"), QStringLiteral("Оборудование"));
-    addTab(QStringLiteral("TabSheet1"), QStringLiteral("Абоненты"));
+    addTab(QStringLiteral("TabSheet1"), QStringLiteral("Абонентские характеристики"));
     addTab(QStringLiteral("TabSheet2"), QStringLiteral("Классы обслуживания"));
     addTab(QStringLiteral("TabSheet3"), QStringLiteral("Черный список"));
     addTab(QStringLiteral("tsIKVK"), QStringLiteral("ИК/ВК"));
@@ -147,11 +149,10 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         connect(this, &TMainForm::languageApplied, frmNotWritedData_, &TfrmNotWritedData::updateAllModules);
     }
 
-    connect(&station_.events(), &EventLog::fileWriteFailed, this, [this](const QString &path, const QString &reason) {
-        const QString text = S(app::kLogFileFailed).arg(path, reason);
-        statusBar()->showMessage(text);
-        QMessageBox::critical(this, S(app::kError), text);
-    });
+    connect(&station_.events(), &EventLog::fileWriteFailed, this, &TMainForm::reportLogFileFailure);
+    // A failure of the start line came before this window could hear of it.
+    if (station_.events().fileWriteFailing())
+        reportLogFileFailure(station_.events().failedFilePath(), station_.events().failedFileReason());
     connect(&station_.events(), &EventLog::fileWriteRecovered, this, [this] { statusBar()->clearMessage(); });
 
     // The language as it stands at creation: this window now, every window again at the first show.
@@ -164,6 +165,13 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::reportLogFileFailure(const QString &path, const QString &reason)
+{
+    const QString text = S(app::kLogFileFailed).arg(path, reason);
+    statusBar()->showMessage(text);
+    QMessageBox::critical(this, S(app::kError), text);
+}
 
 QWidget *TMainForm::addTab(const QString &name, const QString &caption)
 {
@@ -228,10 +236,10 @@ void TMainForm::applyLanguage()
 void TMainForm::showEvent(QShowEvent *e)
 {
     QMainWindow::showEvent(e);
-    if (!shown_once_) {
-        shown_once_ = true;
+    // Every time the program shows the window (not when the window system restores it), the
+    // language file is loaded again: it reaches the windows made since the last time.
+    if (!e->spontaneous())
         applyLanguage();
-    }
 }
 
 bool TMainForm::confirm(const QString &text)
@@ -291,8 +299,6 @@ void TMainForm::Debug1Click()
 void TMainForm::N23Click()
 {
     // The window lives for the whole run: a missing file keeps showing the text shown before.
-    if (!frmOpLog_)
-        frmOpLog_ = new TfrmOpLog(station_.opLog(), QString(), this);
     frmOpLog_->setMenuCaption(N23_->text().remove(u'&'));
     frmOpLog_->exec();
 }

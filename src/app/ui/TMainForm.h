@@ -89,6 +89,8 @@ protected:
 private:
     QWidget *addTab(const QString &name, const QString &caption);
     void showLanguageMissing();
+    // A log file that cannot be written: the status bar and an error box, once per outage.
+    void reportLogFileFailure(const QString &path, const QString &reason);
     bool confirm(const QString &text);
 
     Station &station_;
@@ -107,7 +109,6 @@ private:
     QList<QWidget *> tabs_;
     bool login_succeeded_ = false;
     bool force_close_ = false;
-    bool shown_once_ = false;
     std::function<bool()> unwritten_shown_;
     std::function<void()> open_link_window_;
 };
