@@ -9,6 +9,7 @@
 #include "access/AccessStrings.h"
 #include "access/PasswordFile.h"
 #include "access/UserAccess.h"
+#include "equipment/DiagnosticsStrings.h"
 #include "equipment/EquipmentTree.h"
 #include "equipment/RackFileStrings.h"
 #include "equipment/RackPositions.h"
@@ -44,6 +45,7 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     StringRegistry::instance().registerKeys(accessText::kAll, std::size(accessText::kAll));
     StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
     StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
+    StringRegistry::instance().registerKeys(diagnostics::kOrderStates, std::size(diagnostics::kOrderStates));
     StringRegistry::instance().registerKeys(subscribersText::kAll, std::size(subscribersText::kAll));
     ServiceNames::registerStrings();
     Mtx32Reader::registerStrings();
@@ -72,7 +74,8 @@ void Station::createDataModule()
     // to it further on); at this point it may still be found under that variant.
     directory_ = std::make_unique<SubscrNamesTbl>(events_.get());
     directory_->open(dir_.root() + QLatin1String("DATA/subscr.csv"), dir_.file(QStringLiteral("DATA/subscr.csv")));
-    const QString today = events_->dayFilePath(Clock::now().date());
+    // Today's file, in the LOG directory as it may still be spelled before the renaming.
+    const QString today = dir_.file(QStringLiteral("LOG/") + Clock::dailyStamp() + QStringLiteral(".log"));
     if (QFileInfo::exists(today))
         events_->loadDayFile(today);
 }

@@ -41,9 +41,16 @@ void StationTest::startAndCloseLines()
     writeFile(dir.filePath(QStringLiteral("data/zelvar.log")), "old debug log\r\n");
     writeFile(dir.filePath(QStringLiteral("data/lancomm.log")), "old traffic\r\n");
     writeFile(dir.filePath(QStringLiteral("result.csv")), "");
+    // Today's events so far, in a LOG directory spelled in lower case: shown, then kept after it.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("log")));
+    writeFile(dir.filePath(QStringLiteral("log/26-03-07.log")),
+              EventLog::dayFileHeader()
+                  + EventLog::dayFileLine(QDateTime(QDate(2026, 3, 7), QTime(9, 0)), 1, {}, {}, QStringLiteral("утреннее событие"), 1));
 
     Station station{ProgramDir(dir.path())};
     station.createDataModule();
+    QCOMPARE(station.events().count(), 1);
+    QCOMPARE(station.events().at(0).message, QStringLiteral("утреннее событие"));
     QCOMPARE(station.initialize(), Station::StartResult::Ok);
     QCOMPARE(station.opLogPath(), dir.filePath(QStringLiteral("LOG/OpLog26-03-07.opl")));
     QCOMPARE(station.diagResultsPath(), dir.filePath(QStringLiteral("DIAG/DiagRes26-03-07.xml")));
@@ -55,11 +62,13 @@ void StationTest::startAndCloseLines()
 
     const QString day = CodePage::fromCp1251(readFile(dir.filePath(QStringLiteral("LOG/26-03-07.log"))));
     const QStringList lines = day.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 5);
-    QVERIFY(lines[1].contains(QStringLiteral("---------- Программа Векса запущена ----------")));
-    QVERIFY(lines[2].contains(QStringLiteral("data -> DATA")));
-    QVERIFY(lines[3].contains(QStringLiteral("SubTrans")));
-    QVERIFY(lines[4].contains(QStringLiteral("---------- Программа Векса закрыта ----------")));
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(lines[1].contains(QStringLiteral("утреннее событие")));
+    QVERIFY(lines[2].contains(QStringLiteral("---------- Программа Векса запущена ----------")));
+    QVERIFY(lines[3].contains(QStringLiteral("data -> DATA")));
+    QVERIFY(lines[4].contains(QStringLiteral("log -> LOG")));
+    QVERIFY(lines[5].contains(QStringLiteral("SubTrans")));
+    QVERIFY(lines[6].contains(QStringLiteral("---------- Программа Векса закрыта ----------")));
     QCOMPARE(readFile(dir.filePath(QStringLiteral("DATA/errors.log"))), CodePage::toCp1251(QStringLiteral("Авария 1\r\nАвария 2\r\n")));
     // The debug log was emptied at start, then got this run's level-1 events.
     QVERIFY(!readFile(dir.filePath(QStringLiteral("DATA/zelvar.log"))).contains("old debug log"));
