@@ -164,13 +164,12 @@ void ModuleRegistry::readModuleSection(int index)
     auto hex = [&](const char *key, const char *def) -> quint32 {
         const QString k = QLatin1String(key);
         const QString text = ini.readString(section, k, QLatin1String(def));
-        bool ok = false;
-        const quint32 v = text.toUInt(&ok, 16);
-        if (!ok || text.startsWith(u'+') || text.startsWith(u'-')) {
+        const std::optional<quint32> v = IniFile::parseHex(text);
+        if (!v) {
             badValue(k, text);
-            return QString::fromLatin1(def).toUInt(nullptr, 16);
+            return *IniFile::parseHex(QLatin1String(def));
         }
-        return v;
+        return *v;
     };
     auto flag = [&](const char *key) { return ini.readString(section, QLatin1String(key), QStringLiteral("0")) == u'1'; };
 

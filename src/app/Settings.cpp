@@ -75,10 +75,14 @@ std::optional<Settings> Settings::read(const IniFile &ini)
     s.webVexaPort = str("WebVexaPort", s.webVexaPort);
     s.debug = num("debug", s.debug);
 
-    bool maskOk = true;
-    s.loginMask = ini.readHex(kOptions, QStringLiteral("LoginMask"), s.loginMask, &maskOk) & 0xFF;
-    if (!maskOk && ini.hasKey(kOptions, QStringLiteral("LoginMask")) && !str("LoginMask", {}).isEmpty())
-        failed = true;
+    // The login mask is one byte in two hexadecimal digits, read alike by every reader of zelvar.psw.
+    if (const QString mask = str("LoginMask", {}).trimmed(); !mask.isEmpty()) {
+        const std::optional<quint32> m = IniFile::parseHex(mask);
+        if (m && mask.size() <= 2)
+            s.loginMask = int(*m);
+        else
+            failed = true;
+    }
     const QString md5 = str("ForceCodeMD5", QString()).toLower();
     if (!md5.isEmpty())
         s.forceCodeMd5 = md5;
@@ -89,7 +93,9 @@ std::optional<Settings> Settings::read(const IniFile &ini)
 
     const QString hotel = QStringLiteral("HotelOptions");
     s.hotel = ini.readString(hotel, QStringLiteral("Hotel"), QStringLiteral("False")) == QLatin1String("True");
-    const QString delay = ini.readString(hotel, QStringLiteral("HotelTimerDelay"), QStringLiteral("00:02:00"));
+    QString delay = ini.readString(hotel, QStringLiteral("HotelTimerDelay"), QString());
+    if (delay.isEmpty())
+        delay = QStringLiteral("00:02:00");   // an empty value counts as missing, as for the numbers
     QTime t = QTime::fromString(delay, QStringLiteral("H:mm:ss"));
     if (!t.isValid())
         t = QTime::fromString(delay, QStringLiteral("H:mm"));

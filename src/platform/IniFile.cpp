@@ -4,6 +4,7 @@
 #include "SafeFile.h"
 
 #include <QFile>
+#include <cctype>
 
 namespace {
 
@@ -171,14 +172,23 @@ std::optional<int> IniFile::readInteger(const QString &section, const QString &k
     return parseInteger(v);
 }
 
+std::optional<quint32> IniFile::parseHex(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 8)
+        return std::nullopt;
+    for (const QChar c : t)
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 'g'))
+            return std::nullopt;
+    return quint32(t.toUInt(nullptr, 16));
+}
+
 int IniFile::readHex(const QString &section, const QString &key, int def, bool *ok) const
 {
-    const QString v = readString(section, key, QString());
-    bool good = false;
-    const uint n = v.toUInt(&good, 16);
+    const std::optional<quint32> n = parseHex(readString(section, key, QString()));
     if (ok)
-        *ok = good;
-    return good ? int(n) : def;
+        *ok = n.has_value();
+    return n ? int(*n) : def;
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)

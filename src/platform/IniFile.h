@@ -47,6 +47,8 @@ public:
     QString toText() const;
 
     static std::optional<int> parseInteger(const QString &text);
+    // Hexadecimal digits only (1 to 8 of them, no prefix or sign), surrounding blanks ignored.
+    static std::optional<quint32> parseHex(const QString &text);
 
 private:
     struct Line {

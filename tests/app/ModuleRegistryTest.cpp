@@ -270,7 +270,7 @@ void ModuleRegistryTest::keysAreReadAsConfigured()
 
 void ModuleRegistryTest::badNumberKeepsDefaultAndMarksInvalid()
 {
-    StationFixture f({}, QStringLiteral("[1:5]\r\nTimeout=4 s\r\nKoMask=XYZ\r\nRetryCnt=7\r\n"));
+    StationFixture f({}, QStringLiteral("[1:5]\r\nTimeout=4 s\r\nKoMask=XYZ\r\nRetryCnt=7\r\nMaxJqNr=0x20\r\n"));
     const int i = f.modules().AddModule(1, 5, 2);
     const TModulesCollectionItem &m = f.modules().module(i);
     QCOMPARE(m.Timeout, 4000);
@@ -281,6 +281,9 @@ void ModuleRegistryTest::badNumberKeepsDefaultAndMarksInvalid()
     const QString events = f.eventMessages().join(u'|');
     QVERIFY(events.contains(QStringLiteral("\"4 s\" ключа Timeout")));
     QVERIFY(events.contains(QStringLiteral("\"XYZ\" ключа KoMask")));
+    // Hexadecimal keys are written without prefix: "0x20" is no number.
+    QCOMPARE(m.MaxJqNr, 0x10000);
+    QVERIFY(events.contains(QStringLiteral("\"0x20\" ключа MaxJqNr")));
 }
 
 void ModuleRegistryTest::baseAddrIsLenient_data()

@@ -67,6 +67,11 @@ void SettingsTest::integerKeyWithoutNumberFails()
     QVERIFY(!read(QStringLiteral("[Options]\r\nSounds=yes\r\n")));
     QVERIFY(!read(QStringLiteral("[options]\r\ndebug=on\r\n")));
     QVERIFY(read(QStringLiteral("[Options]\r\nLocalization=anything\r\n")));
+    // The login mask: one byte in hexadecimal digits, as the users tool reads it.
+    QCOMPARE(read(QStringLiteral("[Options]\r\nLoginMask=3c\r\n"))->loginMask, 0x3C);
+    QCOMPARE(read(QStringLiteral("[Options]\r\nLoginMask=\r\n"))->loginMask, 0xA5);
+    for (const char *bad : {"1A5", "0x3C", "G1", "-1"})
+        QVERIFY2(!read(QStringLiteral("[Options]\r\nLoginMask=") + QLatin1String(bad) + QStringLiteral("\r\n")), bad);
 }
 
 void SettingsTest::hotelOptions_data()
@@ -78,6 +83,7 @@ void SettingsTest::hotelOptions_data()
     QTest::newRow("1:30:45") << "Hotel=True\r\nHotelTimerDelay=01:30:45\r\nHotelTimerEnable=True" << true << 5400000 << true;
     QTest::newRow("lower-case true") << "Hotel=true\r\nHotelTimerEnable=TRUE" << false << 120000 << false;
     QTest::newRow("zero") << "HotelTimerDelay=00:00:00" << false << 0 << false;
+    QTest::newRow("empty: the default") << "HotelTimerDelay=" << false << 120000 << false;
 }
 
 void SettingsTest::hotelOptions()
