@@ -75,6 +75,8 @@ inline constexpr StringKey kSkippedRequests{"STR159", "Запросов проп
 // Texts of this station's own making.
 inline constexpr StringKey kDefaultPassword{"STR160", "Сервер \"%1\" использует пароль по умолчанию: задайте свой пароль в файле серверов"};
 inline constexpr StringKey kRackFileError{"STR162", "Ошибка в файле стативов \"%1\": %2"};
+// A datagram that is no packet, for the debug log: its size and the count so far.
+inline constexpr StringKey kDatagramDropped{"STR163", "Отброшена датаграмма длиной %1 байт, всего отброшено: %2"};
 inline constexpr StringKey kBadServersKey{"STR161", "Файл серверов %1, сервер \"%2\": значение \"%4\" ключа %3 не число, взято значение по умолчанию"};
 
 // Connection state names (equipment tree, column 4).
@@ -99,7 +101,7 @@ inline constexpr StringKey kAll[] = {
     kConfigAgain, kNoConfigEvent, kNoConfig, kNoOpen, kRoutineEchoRequest, kRoutineEchoCame, kPacketFrom,
     kServerDown, kServerWentOff, kMoreInfoIn, kTerminalWord, kAllControlOff, kLogConfirmed, kTakenOver,
     kNetworkError, kServersOnline, kOf, kUserDisconnect, kAlarm, kMy, kRetriesSpent, kNoTransferConfirmation,
-    kAckTimerFired, kReplyTimerFired, kSkippedRequests, kDefaultPassword, kBadServersKey, kRackFileError,
+    kAckTimerFired, kReplyTimerFired, kSkippedRequests, kDefaultPassword, kBadServersKey, kRackFileError, kDatagramDropped,
     kState0, kState1, kState2, kState3, kState4, kState5, kState6, kState7, kState8};
 
 // Registers every text above (once per process).

@@ -74,8 +74,10 @@ void ModuleRequests::skipRequest(int index, const QByteArray &request)
 
     // The request counts as answered: the head of the queue the advance would take goes, and the
     // exchange goes on with the next request.
+    // As the reply's queue advance does, a data request leaves only when it is the one sent: a
+    // polling request in flight while a run waits takes the polling head, not the run's first.
     TModulesCollectionItem &m = registry_.module(index);
-    const bool fromData = !m.dataQueue.isEmpty();
+    const bool fromData = !m.dataQueue.isEmpty() && m.dataQueue.first() == m.currentRequest;
     QList<QByteArray> &queue = fromData ? m.dataQueue : m.pollingQueue;
     if (!queue.isEmpty())
         queue.removeFirst();

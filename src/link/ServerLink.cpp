@@ -657,8 +657,10 @@ void ServerLink::ActivityTimerTimer(int index)
 void ServerLink::dropGarbage(int index, const char *socketName, qsizetype size)
 {
     ++dropped_;
+    // Level 4: in the debug log when it is that detailed, never in the event table.
+    event(index, 4, 0, S(linkstr::kDatagramDropped).arg(size).arg(dropped_));
     qCDebug(lcLink).noquote() << QStringLiteral("(srv=%1)").arg(index) << "dropped a" << size << "byte datagram on the"
-                              << socketName << "socket;" << dropped_ << "dropped in all";
+                              << socketName << "socket";
 }
 
 void ServerLink::systemReadyRead(int index, QUdpSocket *socket)

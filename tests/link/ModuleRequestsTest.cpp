@@ -214,6 +214,18 @@ void ModuleRequestsTest::ignoreNoReplySkipsToTheNextRequest()
     QCOMPARE(req.reportSkipped(m), 2);
     QVERIFY(fx->has(1, 2, QStringLiteral("Запросов пропущено без ответа: 2")));
     QCOMPARE(req.skippedRequests(m), 0);
+
+    // A polling request unanswered while a run waits behind it: the polling request is skipped,
+    // and the run's first request, never sent, is sent next instead of being lost.
+    mod.pollingQueue = {poll};
+    req.SendModuleRequest(m, poll);
+    QTRY_COMPARE_WITH_TIMEOUT(frames().size(), 4, kWait);
+    mod.dataQueue = {second};
+    req.Timer1Timer(m);
+    QVERIFY(mod.pollingQueue.isEmpty());
+    QCOMPARE(mod.dataQueue, QList<QByteArray>{second});
+    QTRY_COMPARE_WITH_TIMEOUT(frames().size(), 5, kWait);
+    QCOMPARE(frames()[4].data, QByteArray::fromHex("dd05") + second);
 }
 
 void ModuleRequestsTest::requestWhileNotConnectedTimesOut()

@@ -370,6 +370,12 @@ void ServerLinkTest::garbageDatagramsLeaveTheConnection()
     srv.sendCmd(Cmd::EchoRequest, 0, "still there?");
     QTRY_COMPARE_WITH_TIMEOUT(srv.cmdCount(Cmd::EchoReply, "still there?"), 1, kWait);
     QCOMPARE(link.droppedDatagrams(), quint64(2000));
+    // Each one is counted in the debug log's events (level 4), none in the table.
+    int logged = 0;
+    for (const auto &e : fx->recorded)
+        logged += e.level == 4 && e.text.startsWith(QStringLiteral("Отброшена датаграмма длиной "));
+    QCOMPARE(logged, 2000);
+    QVERIFY(fx->has(4, 0, QStringLiteral("Отброшена датаграмма длиной 39 байт, всего отброшено: 2000")));
     QCOMPARE(int(link.server(0).state), 6);
     QCOMPARE(fx->count(QStringLiteral("Соединение с сервером \"A\" закрыто: ")), 0);
 }
