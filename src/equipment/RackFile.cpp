@@ -131,7 +131,7 @@ std::unique_ptr<TBlock> readBlock(const TXMLNode &e)
         if (num < range->first || num > range->last)
             continue;
         // A later charge with the same number replaces an earlier one.
-        b->charges[size_t(num)] = {chargeTypeFromCode(type), quint8(facil), quint8(status)};
+        b->charges[size_t(num)] = {chargeTypeFromCode(quint8(type)), quint8(facil), quint8(status)};
     }
     return b;
 }

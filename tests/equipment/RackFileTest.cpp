@@ -101,12 +101,14 @@ private Q_SLOTS:
                "<charge num='1' type='2'/>"                   // facil defaults to 0
                "<charge num='2' type='2' facil=' 1ff ' status='258'/>" // facility and status cut to 8 bits
                "<charge num='3' type='1' facil='1'/><charge num='3' type='3' facil='2'/>" // the later one wins
+               "<charge num='4' type='260' facil='1'/>"       // type cut to 8 bits first: 4
                "</block></stativ>"
             << "count=1 rowCount=10\nblock row=0 col=0 kind=SGN7 numbL=-1 numbR=-1\n"
                "  charge num=0 type=0 facil=0A status=0\n"
                "  charge num=1 type=2 facil=00 status=0\n"
                "  charge num=2 type=2 facil=FF status=2\n"
-               "  charge num=3 type=3 facil=02 status=0\n";
+               "  charge num=3 type=3 facil=02 status=0\n"
+               "  charge num=4 type=4 facil=01 status=0\n";
         // Attribute names and the root are found in any letter case; element names must be exact.
         QTest::newRow("names")
             << "<STATIV COUNT='2' block='1'><Block type='1'/><block TYPE='2' NUMBL='1005'>"
