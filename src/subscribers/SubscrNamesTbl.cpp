@@ -17,6 +17,7 @@ enum Column { ServerNr, ModuleNr, Lna, FirstName, MiddleName, LastName, Address,
 
 constexpr int kNameLength = 16;
 constexpr int kAddressLength = 50;
+constexpr int kAreaLength = 20;
 
 int toInt(const QString &text)
 {
@@ -187,8 +188,9 @@ bool SubscrNamesTbl::StoreSubscriberDirectory(const ModuleRegistry &registry)
         r.LastName = d.lastName;
         r.Address = d.address;
         r.Comment = d.comment;
-        r.AreaNr = d.areaNumber;
-        r.Category = d.category;
+        // The record holds these texts at any length; the table's columns hold kAreaLength.
+        r.AreaNr = d.areaNumber.left(kAreaLength);
+        r.Category = d.category.left(kAreaLength);
         r.IdentNr = s.hasDirectory() ? d.identNumber : defaultIdentNumber(serverNr, moduleNr, s.lineNumber);
         post(r);
     }

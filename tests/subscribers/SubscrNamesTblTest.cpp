@@ -165,6 +165,9 @@ void SubscrNamesTblTest::stationLooksUpAndStores()
     QCOMPARE(reg.subscriber(line7).directory().identNumber, 100007);
     // The operator changed the name in the card during the run.
     reg.subscriber(line5).editDirectory().lastName = QStringLiteral("Кузнецова");
+    // The record keeps texts of any length; the table's columns hold 20 characters.
+    reg.subscriber(line7).editDirectory().areaNumber = QString(25, u'7');
+    reg.subscriber(line7).editDirectory().category = QString(21, u'к');
 
     f.station->close();
     f.station->destroy();
@@ -179,6 +182,8 @@ void SubscrNamesTblTest::stationLooksUpAndStores()
     QCOMPARE(saved.row(1).IdentNr, 42);
     QCOMPARE(saved.row(2).Lna, 7);
     QCOMPARE(saved.row(2).IdentNr, 100007);
+    QCOMPARE(saved.row(2).AreaNr, QString(20, u'7'));
+    QCOMPARE(saved.row(2).Category, QString(20, u'к'));
 }
 
 void SubscrNamesTblTest::failedSaveIsReported()

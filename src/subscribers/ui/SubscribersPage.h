@@ -19,7 +19,7 @@ class SortHeaderView;
 class Station;
 class SubscriberTableModel;
 
-// The subscriber tab ("Абоненты", TabSheet1 of the main window): the module filter cbxAXModule,
+// The subscriber tab ("Абонентские характеристики", TabSheet1 of the main window): the module filter cbxAXModule,
 // the subscriber grid sgdSubscrTbl with its five sort keys, the service grid and the name grid of
 // the selected line, the edit command with the number-change dialog and the re-crossing question,
 // and the re-reads of one line or a range of lines. Edits change the in-memory records only and
