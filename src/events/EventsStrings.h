@@ -13,7 +13,7 @@ inline constexpr StringKey kColServer{"STR45", "Сервер"};
 inline constexpr StringKey kColModule{"STR46", "Модуль"};
 inline constexpr StringKey kColMessage{"STR47", "Описание"};
 inline constexpr StringKey kOpLogCaption{"STR48", "Журнал оператора"};
-inline constexpr StringKey kOpLogFilter{"STR49", "OperatorLog (*.opl)"};
+inline constexpr StringKey kOpLogFilter{"STR49", "OperatorLog(*.opl)"};
 
 inline constexpr StringKey kAll[] = {kOpLogWriteFailed, kLogWriteFailed, kClear, kColType, kColDateTime,
                                      kColServer, kColModule, kColMessage, kOpLogCaption, kOpLogFilter};
