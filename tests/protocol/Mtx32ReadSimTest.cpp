@@ -10,11 +10,13 @@
 #include "protocol/Mtx32Reader.h"
 #include "support/SimProcess.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -77,10 +79,19 @@ void Mtx32ReadSimTest::runReportReadsEverySubscriber()
     QTRY_VERIFY_WITH_TIMEOUT(modules.findModule(0, 1) >= 0, kWait);
     const int index = modules.findModule(0, 1);
     QCOMPARE(int(modules.module(index).operationState), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(modules.module(index).dataQueue.size() < 60, kWait);
+    // The faults are ordered between two replies: the condition is checked after every event, not
+    // every few dozen milliseconds, so the read cannot run past the point meanwhile.
+    auto runUntil = [](const std::function<bool()> &condition) {
+        QDeadlineTimer deadline(kWait);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return condition();
+    };
+    QVERIFY(runUntil([&] { return modules.module(index).dataQueue.size() < 60; }));
     QVERIFY(sim.commandOk(QStringLiteral("drop 0 out cmd 1 code=17")));
     // Half-way through the subscriber reads, one more request is lost.
-    QTRY_VERIFY_WITH_TIMEOUT(modules.subscriberCount() >= 150, kWait);
+    QVERIFY(runUntil([&] { return modules.subscriberCount() >= 150; }));
+    QVERIFY(modules.subscriberCount() < 300);
     QVERIFY(sim.commandOk(QStringLiteral("drop 0 in cmd 1 code=16")));
 
     QTRY_COMPARE_WITH_TIMEOUT(int(modules.module(index).dataState), 1, kWait);
