@@ -99,16 +99,19 @@ Station::StartResult Station::initialize()
     const IniFile ini = IniFile::load(dir_.file(QStringLiteral("zelvar.ini")), &error);
     if (!error.isEmpty())
         return StartResult::IniFileError;
+    // The language and the start line come before the other settings are taken: a setting that
+    // holds no number ends the start after the start line, and the start line itself is written
+    // with the debug log level of before the settings.
     const auto settings = Settings::read(ini);
+    settings_.localization = settings ? settings->localization
+                                      : ini.readString(QStringLiteral("Options"), QStringLiteral("Localization"));
+    reloadLanguage();
+    events_->AddEvent(1, 0, -1, -1, S(app::kProgramStarted));
     if (!settings)
         return StartResult::IniFileError;
     settings_ = *settings;
     users_->setMask(quint8(settings_.loginMask));
-
-    reloadLanguage();
-
     events_->setDebugLogLevel(settings_.debugLogLevel);
-    events_->AddEvent(1, 0, -1, -1, S(app::kProgramStarted));
     for (const QString &r : renamed)
         events_->AddEvent(1, 1, -1, -1, S(app::kDirectoryRenamed).arg(r));
     for (const auto &n : settings_.subTransSkipped)

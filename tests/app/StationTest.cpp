@@ -70,9 +70,13 @@ void StationTest::startAndCloseLines()
     QVERIFY(lines[5].contains(QStringLiteral("SubTrans")));
     QVERIFY(lines[6].contains(QStringLiteral("---------- Программа Векса закрыта ----------")));
     QCOMPARE(readFile(dir.filePath(QStringLiteral("DATA/errors.log"))), CodePage::toCp1251(QStringLiteral("Авария 1\r\nАвария 2\r\n")));
-    // The debug log was emptied at start, then got this run's level-1 events.
-    QVERIFY(!readFile(dir.filePath(QStringLiteral("DATA/zelvar.log"))).contains("old debug log"));
-    QVERIFY(readFile(dir.filePath(QStringLiteral("DATA/zelvar.log"))).contains("1, 07.03.2026 10:00:00, -1: -1: "));
+    // The debug log was emptied at start, then got this run's level-1 events from the moment its
+    // level was known: after the start line.
+    const QString debugLog = CodePage::fromCp1251(readFile(dir.filePath(QStringLiteral("DATA/zelvar.log"))));
+    QVERIFY(!debugLog.contains(QStringLiteral("old debug log")));
+    QVERIFY(!debugLog.contains(QStringLiteral("Программа Векса запущена")));
+    QVERIFY(debugLog.contains(QStringLiteral("1, 07.03.2026 10:00:00, -1: -1: ")));
+    QVERIFY(debugLog.contains(QStringLiteral("data -> DATA")));
 }
 
 void StationTest::iniFileErrorStopsTheStart()
@@ -82,6 +86,9 @@ void StationTest::iniFileErrorStopsTheStart()
     Station station{ProgramDir(dir.path())};
     station.createDataModule();
     QCOMPARE(station.initialize(), Station::StartResult::IniFileError);
+    // The start line was written before the settings were taken.
+    QCOMPARE(station.events().count(), 1);
+    QCOMPARE(station.events().at(0).message, QStringLiteral("---------- Программа Векса запущена ----------"));
 }
 
 void StationTest::missingLanguageFileIsTold()

@@ -115,9 +115,8 @@ void ZelvarProcessTest::independentCopiesWithOneCopyOff()
 void ZelvarProcessTest::terminationDuringAStartUpBox_data()
 {
     QTest::addColumn<QByteArray>("options");
-    QTest::addColumn<bool>("started");
-    QTest::newRow("Ini file error.") << QByteArray("Event=x\r\n") << false;
-    QTest::newRow("Localization file not found.") << QByteArray("Localization=missing.lng\r\n") << true;
+    QTest::newRow("Ini file error.") << QByteArray("Event=x\r\n");
+    QTest::newRow("Localization file not found.") << QByteArray("Localization=missing.lng\r\n");
 }
 
 void ZelvarProcessTest::terminationDuringAStartUpBox()
@@ -125,22 +124,17 @@ void ZelvarProcessTest::terminationDuringAStartUpBox()
     // A box of the start-up waits for an answer nobody gives; SIGTERM must still end the program
     // in order, with exit status 0.
     QFETCH(QByteArray, options);
-    QFETCH(bool, started);
     QTemporaryDir dir;
     writeIni(dir, "OneCopy=0\r\n" + options);
     QProcess zelvar;
     start(zelvar, dir);
-    if (started)
-        QTRY_VERIFY_WITH_TIMEOUT(dayLog(dir).contains(QStringLiteral("Программа Векса запущена")), 30000);
-    else
-        QTest::qWait(2000);
+    QTRY_VERIFY_WITH_TIMEOUT(dayLog(dir).contains(QStringLiteral("Программа Векса запущена")), 30000);
     QVERIFY(zelvar.state() == QProcess::Running);
     ::kill(pid_t(zelvar.processId()), SIGTERM);
     QVERIFY(zelvar.waitForFinished(30000));
     QCOMPARE(zelvar.exitStatus(), QProcess::NormalExit);
     QCOMPARE(zelvar.exitCode(), 0);
-    if (started)
-        QVERIFY(dayLog(dir).contains(QStringLiteral("---------- Программа Векса закрыта ----------")));
+    QVERIFY(dayLog(dir).contains(QStringLiteral("---------- Программа Векса закрыта ----------")));
 }
 
 QTEST_GUILESS_MAIN(ZelvarProcessTest)
