@@ -4,7 +4,9 @@
 #include "app/ui/TMainForm.h"
 #include "equipment/TStativ.h"
 #include "equipment/ui/EquipmentActions.h"
+#include "equipment/BlockPictures.h"
 #include "equipment/ui/EquipmentIcons.h"
+#include "equipment/ui/RackArt.h"
 #include "equipment/ui/EquipmentPage.h"
 #include "equipment/ui/EquipmentTreeView.h"
 #include "equipment/ui/EquipmentUi.h"
@@ -164,6 +166,15 @@ void EquipmentPageTest::treeLook()
         seen.insert(qHashBits(img.constBits(), size_t(img.sizeInBytes())));
     }
     QCOMPARE(seen.size(), 6);
+    // The block picture window's pictures come with the program at the sizes of the picture table.
+    for (int i = 0; i < BlockPictures::kCount; ++i) {
+        const QPixmap picture = RackArt::picture(i);
+        QVERIFY2(!picture.isNull(), qPrintable(QString::number(i)));
+        QCOMPARE(picture.width(), BlockPictures::size(i).width);
+        QCOMPARE(picture.height(), BlockPictures::size(i).height);
+    }
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(EquipmentIcons::lamp(i).size(), QSize(16, 16));
 
     // Check boxes only where the flag allows them, and no "true"/"false" text in their columns.
     const QModelIndex serverCheck = f.viewIndex(f.server(0), M::ColCheckLine);

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QPixmap>
+#include <QString>
 
-// The 23 pictures of the block picture window, drawn in code at the sizes of the picture table
-// (BlockPictures): the fronts of the ten block kinds with their empty slots, and the fronts of the
-// boards, with a red fault lamp on the faulty variants.
+// The pictures of the equipment tab, shipped as program resources (drawn by the equipment-art tool).
 namespace RackArt {
 
+// The 23 pictures of the block picture window at the sizes of the picture table (BlockPictures):
+// the fronts of the ten block kinds with their empty slots, and the fronts of the boards.
 QPixmap picture(int index);
+
+// Another picture of the resources by file name ("tree-01.png", "lamp-2.png"); null when absent.
+QPixmap resource(const QString &name);
 
 } // namespace RackArt
