@@ -13,6 +13,7 @@ class ZelvarProcessTest : public QObject {
 private Q_SLOTS:
     void secondCopyHandsOverAndEnds();
     void independentCopiesWithOneCopyOff();
+    void crashedCopyDoesNotHoldTheNextOne();
     void terminationDuringAStartUpBox_data();
     void terminationDuringAStartUpBox();
 
@@ -110,6 +111,32 @@ void ZelvarProcessTest::independentCopiesWithOneCopyOff()
     QVERIFY(second.waitForFinished(30000));
     QVERIFY(first.waitForFinished(30000));
     QCOMPARE(dayLog(dir).count(QStringLiteral("Программа Векса закрыта")), 2);
+}
+
+void ZelvarProcessTest::crashedCopyDoesNotHoldTheNextOne()
+{
+    // A copy killed outright leaves its socket name behind; the next start finds nobody answering,
+    // becomes the running copy, and a start after it hands over to it.
+    QTemporaryDir dir;
+    writeIni(dir, "OneCopy=1\r\n");
+    QProcess crashed;
+    start(crashed, dir);
+    QTRY_VERIFY_WITH_TIMEOUT(dayLog(dir).contains(QStringLiteral("Программа Векса запущена")), 30000);
+    crashed.kill();
+    QVERIFY(crashed.waitForFinished(30000));
+
+    QProcess next;
+    start(next, dir);
+    QTRY_COMPARE_WITH_TIMEOUT(dayLog(dir).count(QStringLiteral("Программа Векса запущена")), 2, 30000);
+    QVERIFY(next.state() == QProcess::Running);
+    QProcess third;
+    start(third, dir);
+    QVERIFY(third.waitForFinished(30000));
+    QCOMPARE(third.exitCode(), 0);
+    QCOMPARE(dayLog(dir).count(QStringLiteral("Программа Векса запущена")), 2);
+    ::kill(pid_t(next.processId()), SIGTERM);
+    QVERIFY(next.waitForFinished(30000));
+    QCOMPARE(next.exitCode(), 0);
 }
 
 void ZelvarProcessTest::terminationDuringAStartUpBox_data()
