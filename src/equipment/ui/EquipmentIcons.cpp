@@ -1,15 +1,13 @@
 #include "EquipmentIcons.h"
 
 #include "RackArt.h"
+#include "platform/ui/ImageList.h"
 
 #include <QHash>
 
 namespace EquipmentIcons {
 
-QPixmap treePixmap(int index)
-{
-    return RackArt::resource(QStringLiteral("tree-%1.png").arg(index, 2, 10, QLatin1Char('0')));
-}
+QPixmap treePixmap(int index) { return ImageList::picture(index); }
 
 QIcon treeIcon(int index)
 {

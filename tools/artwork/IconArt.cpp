@@ -1,9 +1,9 @@
-#include "EquipmentArt.h"
+#include "Artwork.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-namespace EquipmentArt {
+namespace Artwork {
 
 namespace {
 
@@ -98,4 +98,4 @@ QPixmap lamp(int index)
     return pm;
 }
 
-} // namespace EquipmentArt
+} // namespace Artwork

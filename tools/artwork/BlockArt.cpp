@@ -1,4 +1,4 @@
-#include "EquipmentArt.h"
+#include "Artwork.h"
 
 #include "equipment/BlockPictures.h"
 #include "equipment/RackFile.h"
@@ -7,7 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-namespace EquipmentArt {
+namespace Artwork {
 
 namespace {
 
@@ -232,4 +232,4 @@ QPixmap blockPicture(int index)
     return BlockPictures::isBoard(index) ? board(index) : front(index);
 }
 
-} // namespace EquipmentArt
+} // namespace Artwork

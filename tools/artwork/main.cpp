@@ -1,0 +1,46 @@
+// artwork SRC: draws the program's pictures and writes them as PNG files into the source tree SRC,
+// under the names its resources use: the tree image list (platform/ui/images/tree-NN.png, NN the
+// list index) and the equipment tab's block pictures and lamps (equipment/ui/pictures).
+
+#include "Artwork.h"
+
+#include "equipment/BlockPictures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: artwork SRC (the src directory of the source tree)\n");
+        return 2;
+    }
+    const QDir src(args[1]);
+    const QString images = src.filePath(QStringLiteral("platform/ui/images"));
+    const QString equipment = src.filePath(QStringLiteral("equipment/ui/pictures"));
+    if (!QDir().mkpath(images) || !QDir().mkpath(equipment)) {
+        std::fprintf(stderr, "cannot make the picture directories under %s\n", qPrintable(args[1]));
+        return 1;
+    }
+    auto save = [](const QPixmap &picture, const QString &dir, const QString &name) {
+        const QString path = QDir(dir).filePath(name);
+        if (picture.save(path, "PNG"))
+            return true;
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    };
+    auto twoDigits = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    bool ok = true;
+    for (const int i : Artwork::kTreePictures)
+        ok &= save(Artwork::treePicture(i), images, QStringLiteral("tree-") + twoDigits(i) + QStringLiteral(".png"));
+    for (int type = 0; type < 4; ++type)
+        ok &= save(Artwork::eventPicture(type), images, QStringLiteral("tree-") + twoDigits(5 + type) + QStringLiteral(".png"));
+    for (int i = 0; i < BlockPictures::kCount; ++i)
+        ok &= save(Artwork::blockPicture(i), equipment, QStringLiteral("block-") + twoDigits(i) + QStringLiteral(".png"));
+    for (int i = 0; i < 3; ++i)
+        ok &= save(Artwork::lamp(i), equipment, QStringLiteral("lamp-%1.png").arg(i));
+    return ok ? 0 : 1;
+}
