@@ -2,12 +2,12 @@
 
 #include "PasswordEdit.h"
 #include "app/AppStrings.h"
+#include "platform/ui/DialogButtons.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 LoginDialog::LoginDialog(const QString &defaultUser, const QString &defaultPassw, QWidget *parent) : QDialog(parent)
 {
@@ -29,23 +29,10 @@ LoginDialog::LoginDialog(const QString &defaultUser, const QString &defaultPassw
     form->addRow(lblLogin, edtLogin_);
     form->addRow(lblPassw, edtPassw_);
 
-    btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
-    btnOk_->setObjectName(QStringLiteral("btnOk"));
-    btnOk_->setDefault(true);
-    btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(btnCancel_);
-
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    addOkCancelRow(this, layout, QStringLiteral("Ok"));
     setMinimumWidth(280);
-
-    connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString LoginDialog::login() const { return edtLogin_->text(); }

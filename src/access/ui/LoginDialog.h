@@ -3,7 +3,6 @@
 #include <QDialog>
 
 class QLineEdit;
-class QPushButton;
 
 // The login dialog "spfPassw": login and masked password, "Ok" and "Cancel". The fields keep what
 // was typed between checks; they start with the configured default user and password.
@@ -23,6 +22,4 @@ protected:
 private:
     QLineEdit *edtLogin_;
     QLineEdit *edtPassw_;
-    QPushButton *btnOk_;
-    QPushButton *btnCancel_;
 };

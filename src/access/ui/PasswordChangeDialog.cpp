@@ -1,12 +1,12 @@
 #include "PasswordChangeDialog.h"
 
 #include "PasswordEdit.h"
+#include "platform/ui/DialogButtons.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 PasswordChangeDialog::PasswordChangeDialog(QWidget *parent) : QDialog(parent)
 {
@@ -41,23 +41,10 @@ PasswordChangeDialog::PasswordChangeDialog(QWidget *parent) : QDialog(parent)
     form->addRow(label("lblNewPassw1", QStringLiteral("Новый пароль")), edtNewPassw1_);
     form->addRow(label("lblNewPassw2", QStringLiteral("Новый пароль")), edtNewPassw2_);
 
-    btnOk_ = new QPushButton(QStringLiteral("Ok"), this);
-    btnOk_->setObjectName(QStringLiteral("btnOk"));
-    btnOk_->setDefault(true);
-    btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(btnCancel_);
-
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    addOkCancelRow(this, layout, QStringLiteral("Ok"));
     setMinimumWidth(300);
-
-    connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void PasswordChangeDialog::prepare(const QString &user)

@@ -4,7 +4,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // The own-password dialog "spfPasswChange" ("Изменение пароля"): old password and the new one
 // twice, all masked, under the name of the current user.
@@ -24,6 +23,4 @@ private:
     QLineEdit *edtNewPassw1_;
     QLineEdit *edtNewPassw2_;
     QLabel *Label36_;
-    QPushButton *btnOk_;
-    QPushButton *btnCancel_;
 };

@@ -1,10 +1,10 @@
 #include "RereadSubscrDialog.h"
+#include "platform/ui/DialogButtons.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 RereadSubscrDialog::RereadSubscrDialog(QWidget *parent) : QDialog(parent)
@@ -28,20 +28,9 @@ RereadSubscrDialog::RereadSubscrDialog(QWidget *parent) : QDialog(parent)
     form->addRow(lblFrom, cbxRereadFrom_);
     form->addRow(lblTo, cbxRereadTo_);
 
-    btnOk_ = new QPushButton(QStringLiteral("OK"), this);
-    btnOk_->setObjectName(QStringLiteral("btnOk"));
-    btnOk_->setDefault(true);
-    btnCancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(btnCancel_);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
-    connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    addOkCancelRow(this, layout, QStringLiteral("OK"));
 }
 
 void RereadSubscrDialog::prepare(const QStringList &numbers, int selected)

@@ -3,7 +3,6 @@
 #include <QDialog>
 
 class QComboBox;
-class QPushButton;
 
 // spfRereadSubscr ("Перечитать данные по абонентам"): the first ("От") and the last ("До") of the
 // directory numbers of one module, in the order the subscriber table lists them.
@@ -19,6 +18,4 @@ public:
 private:
     QComboBox *cbxRereadFrom_;
     QComboBox *cbxRereadTo_;
-    QPushButton *btnOk_;
-    QPushButton *btnCancel_;
 };
