@@ -82,27 +82,29 @@ int runZelvar(int argc, char **argv)
 
     Station station(dir);
     station.createDataModule();
-    // Ends the program in order once a termination signal has come during a start-up step.
-    auto endTerminated = [&station] {
+    auto closeStation = [&station] {
         station.close();
         station.destroy();
-        return 0;
     };
     if (station.initialize() == Station::StartResult::IniFileError) {
         QMessageBox::critical(nullptr, S(app::kError), S(app::kIniFileError));
-        return terminating ? endTerminated() : 1;
+        // A termination signal during the box ends the program in order.
+        if (terminating)
+            closeStation();
+        return terminating ? 0 : 1;
     }
 
     TMainForm mainForm(station);
     form = &mainForm;
-    if (terminating)
-        return endTerminated();
+    if (terminating) {
+        closeStation();
+        return 0;
+    }
     // The link window after the main window: it reads the servers file and connects the servers so
     // configured. A servers file without any server ends the program.
     if (station.createLink() == Station::LinkResult::NoServers) {
         QMessageBox::critical(nullptr, S(app::kError), station.link().noServersText());
-        station.close();
-        station.destroy();
+        closeStation();
         return terminating ? 0 : 1;
     }
     new LinkUi(mainForm, station);
@@ -122,13 +124,11 @@ int runZelvar(int argc, char **argv)
     if (!mainForm.CheckPassw(false) || terminating) {
         if (mainForm.isVisible())
             mainForm.closeWithoutQuestions();
-        station.close();
-        station.destroy();
+        closeStation();
         return 0;
     }
 
     const int rc = application.exec();
-    station.close();
-    station.destroy();
+    closeStation();
     return rc;
 }
