@@ -183,14 +183,6 @@ std::optional<quint32> IniFile::parseHex(const QString &text)
     return quint32(t.toUInt(nullptr, 16));
 }
 
-int IniFile::readHex(const QString &section, const QString &key, int def, bool *ok) const
-{
-    const std::optional<quint32> n = parseHex(readString(section, key, QString()));
-    if (ok)
-        *ok = n.has_value();
-    return n ? int(*n) : def;
-}
-
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     Section *s = findSection(section);

@@ -32,8 +32,6 @@ public:
     // empty value gives the default; anything else that is not a number gives std::nullopt, which
     // the reader of zelvar.ini treats as the start-up failure.
     std::optional<int> readInteger(const QString &section, const QString &key, int def) const;
-    // A hexadecimal key written without prefix ("1A2F"); missing, empty or malformed gives def.
-    int readHex(const QString &section, const QString &key, int def, bool *ok = nullptr) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
