@@ -193,7 +193,7 @@ void Mtx32Reader::DispatchModuleReply(const QByteArray &reply, int moduleIndex)
     if (!registry_.isValidIndex(moduleIndex))
         return;
     QByteArray r;
-    if (!replyBuffer(reply, &r) || byteAt(r, 0) < 3)
+    if (!mtx32::replyBuffer(reply, &r) || byteAt(r, 0) < 3)
         return;
     TModulesCollectionItem &m = registry_.module(moduleIndex);
     const quint8 group = byteAt(r, 2);

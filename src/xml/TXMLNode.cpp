@@ -1,4 +1,5 @@
 #include "TXMLNode.h"
+#include "XmlChars.h"
 
 #include "XmlError.h"
 #include "XmlFile.h"
@@ -16,11 +17,6 @@ char16_t upperAscii(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') ? char16_t(u - 32) : u;
-}
-
-bool isXmlSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TXMLStringParser.h"
+#include "XmlChars.h"
 
 #include "XmlError.h"
 #include "platform/CodePage.h"
@@ -6,11 +7,6 @@
 #include <optional>
 
 namespace {
-
-bool isXmlSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-}
 
 bool isAsciiLetter(QChar c)
 {

@@ -1,4 +1,5 @@
 #include "NumChangeDialog.h"
+#include "platform/ui/Named.h"
 
 #include "app/TSubscrCollectionItem.h"
 #include "subscribers/SubscriberTable.h"
@@ -15,13 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template<class T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QLabel *caption(const char *name, const char *text, QWidget *parent)
 {

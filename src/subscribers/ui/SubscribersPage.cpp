@@ -1,4 +1,5 @@
 #include "SubscribersPage.h"
+#include "platform/ui/Named.h"
 
 #include "CrossDlg.h"
 #include "NumChangeDialog.h"
@@ -43,13 +44,6 @@ constexpr int kServiceValueWidth = 60;
 constexpr int kNameCaptionWidth = 80;
 constexpr int kNameValueWidth = 224;
 constexpr int kNameRows = 5;
-
-template<class T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 // A small fixed grid: no editing, no selection, fixed rows, no row header.
 void setUpSmallGrid(QTableWidget *grid, int rowHeight)
