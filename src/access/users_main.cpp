@@ -3,6 +3,7 @@
 //
 //   zelvar-users [--home DIR | --file PATH] [--mask HEX] list | add LOGIN PASSWORD [RIGHTS_HEX] |
 //                passwd LOGIN PASSWORD | rights LOGIN RIGHTS_HEX | delete LOGIN
+//   zelvar-users --version
 //
 // The records are read and written exactly as the workstation does (PasswordFile), so logins are
 // upper-cased and cut to 20 characters, and every rewrite replaces the file atomically.
@@ -10,6 +11,7 @@
 #include "access/AccessRights.h"
 #include "access/PasswordFile.h"
 #include "access/UserAccess.h"
+#include "platform/BuildInfo.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramDir.h"
 
@@ -38,7 +40,7 @@ int usage(const QString &problem = {})
 {
     if (!problem.isEmpty())
         err() << "zelvar-users: " << problem << '\n';
-    err() << "usage: zelvar-users [--home DIR | --file PATH] [--mask HEX] COMMAND\n"
+    err() << "usage: zelvar-users [--home DIR | --file PATH] [--mask HEX] COMMAND | --version\n"
              "commands:\n"
              "  list                             the users and their rights\n"
              "  add LOGIN PASSWORD [RIGHTS_HEX]  a new user (the file is created when missing)\n"
@@ -46,7 +48,8 @@ int usage(const QString &problem = {})
              "  rights LOGIN RIGHTS_HEX          sets a user's rights\n"
              "  delete LOGIN                     removes a user (ADMIN cannot be removed)\n"
              "--home DIR   the station directory: DIR/zelvar.psw and LoginMask of DIR/zelvar.ini\n"
-             "             (default: $ZELVAR_HOME, else the directory of this program)\n"
+             "             (default: $ZELVAR_HOME, else the directory of this program; when installed,\n"
+             "             the user's data directory zelvar, ~/.local/share/zelvar)\n"
              "--file PATH  the password file itself (mask A5 unless --mask is given)\n"
              "--mask HEX   the login mask, two hexadecimal digits\n"
              "RIGHTS_HEX   bit 0 administrator, 1 re-crossing, 2 class of service, 3 caller category,\n"
@@ -86,6 +89,7 @@ struct Options {
     QString home;
     QString file;
     QString mask;
+    bool version = false;
     QStringList command;
 };
 
@@ -111,6 +115,9 @@ std::optional<Options> parseArguments(const QStringList &args, QString *problem)
             value = a.mid(eq + 1);
         } else if (a == QLatin1String("--help")) {
             return std::nullopt;
+        } else if (a == QLatin1String("--version")) {
+            o.version = true;
+            continue;
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
@@ -162,6 +169,10 @@ int main(int argc, char **argv)
     const auto options = parseArguments(args, &problem);
     if (!options)
         return usage(problem);
+    if (options->version) {
+        BuildInfo::printVersion("zelvar-users");
+        return ExitOk;
+    }
     const QStringList &cmd = options->command;
     if (cmd.isEmpty())
         return usage(QStringLiteral("no command"));

@@ -168,8 +168,11 @@ bool forEachRecord(const QString &path, int recordSize, const std::function<bool
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    // Read in blocks of whole records so that a large subscriber file is never held at once.
-    const qint64 block = qint64(recordSize) * 4096;
+    // Read in blocks of whole records, about a megabyte each, so that a large file is never held at
+    // once and no read asks for more than that (a read reserves all it may get: 4096 module
+    // records would be 112 MB).
+    constexpr qint64 kBlockBytes = 1 << 20;
+    const qint64 block = qMax<qint64>(1, kBlockBytes / recordSize) * recordSize;
     QByteArray buf;
     for (;;) {
         const QByteArray chunk = f.read(block - buf.size());

@@ -190,7 +190,8 @@ bool Station::reloadLanguage()
     language_missing_ = false;
     if (settings_.localization.isEmpty())
         return true;
-    const QString path = dir_.file(settings_.localization);
+    // The station's own language file, else the one installed with the program.
+    const QString path = dir_.sharedFile(settings_.localization);
     if (!QFileInfo::exists(path)) {
         language_missing_ = true;
         return false;

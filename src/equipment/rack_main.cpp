@@ -3,6 +3,7 @@
 
 #include "RackFile.h"
 #include "RackFileStrings.h"
+#include "platform/BuildInfo.h"
 #include "xml/XmlError.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 2 && args[1] == QLatin1String("--version")) {
+        BuildInfo::printVersion("zelvar-rack");
+        return 0;
+    }
     if (args.size() != 2) {
-        put(stderr, QStringLiteral("usage: zelvar-rack FILE"));
+        put(stderr, QStringLiteral("usage: zelvar-rack FILE | --version"));
         return 2;
     }
     // Unlike the workstation, which simply has no racks then, a missing file is an error here.

@@ -1,8 +1,11 @@
 #include "ProgramDir.h"
 
+#include "BuildInfo.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 ProgramDir::ProgramDir(const QString &root)
 {
@@ -28,9 +31,43 @@ ProgramDir ProgramDir::fromArguments(QStringList &args, const QString &executabl
     }
     if (home.isEmpty())
         home = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZELVAR_HOME"));
+    const QString data = installedDataDir(executableDir);
+    if (home.isEmpty() && !data.isEmpty()) {
+        home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/zelvar");
+        QDir().mkpath(home);
+    }
     if (home.isEmpty())
         home = executableDir;
-    return ProgramDir(home);
+    ProgramDir dir(home);
+    dir.setDataDir(data);
+    return dir;
+}
+
+QString ProgramDir::installedDataDir(const QString &executableDir)
+{
+    if (executableDir.isEmpty())
+        return {};
+    const QString data = QDir::cleanPath(QDir(executableDir).absoluteFilePath(BuildInfo::dataDirFromBinDir()));
+    return QFileInfo(data).isDir() ? data : QString();
+}
+
+void ProgramDir::setDataDir(const QString &dir)
+{
+    data_dir_ = dir.isEmpty() ? QString() : QDir::cleanPath(QDir(dir).absolutePath());
+    if (!data_dir_.isEmpty() && !data_dir_.endsWith(u'/'))
+        data_dir_ += u'/';
+}
+
+QString ProgramDir::sharedFile(const QString &name) const
+{
+    const QString own = file(name);
+    if (data_dir_.isEmpty() || QFileInfo::exists(own))
+        return own;
+    const QString n = normalizeSeparators(name);
+    if (QDir::isAbsolutePath(n))
+        return own;
+    const QString installed = ProgramDir(data_dir_).file(n);
+    return QFileInfo::exists(installed) ? installed : own;
 }
 
 QString ProgramDir::normalizeSeparators(QString name)

@@ -158,6 +158,7 @@ private Q_SLOTS:
     void isdnCountReadsBackSignExtended();
     void oversizedTextLengthStaysInsideItsField();
     void truncatedLastRecordIsNotRead();
+    void recordsAcrossReadBlocks();
 
     void nothingReadLeavesFilesUntouched();
     void savedDataIsRestoredAtFirstRun();
@@ -256,6 +257,38 @@ void ModuleDataFilesTest::truncatedLastRecordIsNotRead()
     }));
     QCOMPARE(visited, 2);
     QVERIFY(!SavedRecords::forEachRecord(dir.filePath(QStringLiteral("none.dat")), 61, [](QByteArrayView) { return true; }));
+}
+
+void ModuleDataFilesTest::recordsAcrossReadBlocks()
+{
+    // Module records are read a few dozen at a time: every record of a longer file comes whole and
+    // in order, across the blocks, and a visit that stops ends the reading.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("modules.dat"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    for (int n = 0; n < 100; ++n) {
+        TModulesCollectionItem m;
+        m.serverNr = 1;
+        m.moduleNr = n;
+        f.write(ModuleDataFile::encode(m));
+    }
+    f.write(QByteArray(100, 'x'));
+    f.close();
+    QList<qint32> seen;
+    QVERIFY(SavedRecords::forEachRecord(path, ModuleDataFile::kRecordSize, [&](QByteArrayView r) {
+        if (r.size() == ModuleDataFile::kRecordSize && SavedRecords::serverNr(r) == 1)
+            seen.append(SavedRecords::moduleNr(r));
+        return true;
+    }));
+    QList<qint32> expected;
+    for (int n = 0; n < 100; ++n)
+        expected.append(n);
+    QCOMPARE(seen, expected);
+
+    int visited = 0;
+    QVERIFY(SavedRecords::forEachRecord(path, ModuleDataFile::kRecordSize, [&](QByteArrayView) { return ++visited < 60; }));
+    QCOMPARE(visited, 60);
 }
 
 void ModuleDataFilesTest::nothingReadLeavesFilesUntouched()

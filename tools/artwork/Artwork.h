@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 
 // The program's pictures, drawn in code. The workstation does not draw them: it ships the pictures
@@ -23,5 +24,11 @@ QPixmap eventPicture(int type);
 
 // The three lamps of the rack grid, 16 x 16: 0 red, 1 yellow, 2 green.
 QPixmap lamp(int index);
+
+// The programs' icons for the desktop (the package's hicolor icons): the workstation a rack front
+// with a handset, the rack front editor a front being composed on a drafting grid with a pencil.
+enum class Program { Zelvar, Panoral };
+inline constexpr int kIconSizes[] = {32, 48, 64, 128, 256};
+QImage programIcon(Program program, int size);
 
 } // namespace Artwork

@@ -1,6 +1,7 @@
 // artwork SRC: draws the program's pictures and writes them as PNG files into the source tree SRC,
 // under the names its resources use: the tree image list (platform/ui/images/tree-NN.png, NN the
-// list index) and the equipment tab's block pictures and lamps (equipment/ui/pictures).
+// list index) and the equipment tab's block pictures and lamps (equipment/ui/pictures); and the
+// programs' desktop icons beside SRC, in packaging/icons (zelvar-SIZE.png, panoral-SIZE.png).
 
 #include "Artwork.h"
 
@@ -21,7 +22,8 @@ int main(int argc, char **argv)
     const QDir src(args[1]);
     const QString images = src.filePath(QStringLiteral("platform/ui/images"));
     const QString equipment = src.filePath(QStringLiteral("equipment/ui/pictures"));
-    if (!QDir().mkpath(images) || !QDir().mkpath(equipment)) {
+    const QString icons = QDir::cleanPath(src.filePath(QStringLiteral("../packaging/icons")));
+    if (!QDir().mkpath(images) || !QDir().mkpath(equipment) || !QDir().mkpath(icons)) {
         std::fprintf(stderr, "cannot make the picture directories under %s\n", qPrintable(args[1]));
         return 1;
     }
@@ -42,5 +44,11 @@ int main(int argc, char **argv)
         ok &= save(Artwork::blockPicture(i), equipment, QStringLiteral("block-") + twoDigits(i) + QStringLiteral(".png"));
     for (int i = 0; i < 3; ++i)
         ok &= save(Artwork::lamp(i), equipment, QStringLiteral("lamp-%1.png").arg(i));
+    for (const int size : Artwork::kIconSizes) {
+        ok &= save(QPixmap::fromImage(Artwork::programIcon(Artwork::Program::Zelvar, size)), icons,
+                   QStringLiteral("zelvar-%1.png").arg(size));
+        ok &= save(QPixmap::fromImage(Artwork::programIcon(Artwork::Program::Panoral, size)), icons,
+                   QStringLiteral("panoral-%1.png").arg(size));
+    }
     return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "ExchangeDescription.h"
 #include "SimServer.h"
 #include "StopSignals.h"
+#include "platform/BuildInfo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,10 +19,12 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zelvar-sim"));
+    QCoreApplication::setApplicationVersion(BuildInfo::version());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated exchange: control servers and modules over UDP."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption exchangeOption(QStringLiteral("exchange"), QStringLiteral("Exchange description (JSON)."),
                                             QStringLiteral("file"));
     const QCommandLineOption controlOption(QStringLiteral("control-port"),

@@ -3,6 +3,7 @@
 #include "app/AppStrings.h"
 #include "app/Station.h"
 #include "events/EventLog.h"
+#include "platform/BuildInfo.h"
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
@@ -32,6 +33,12 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 int runZelvar(int argc, char **argv)
 {
+    // Answered before the application exists, so that it needs no display. Only as the first
+    // argument: the three arguments handed to a running copy begin with a number.
+    if (argc >= 2 && qstrcmp(argv[1], "--version") == 0) {
+        BuildInfo::printVersion("zelvar");
+        return 0;
+    }
     Application application(argc, argv);
     // Installed first: a termination signal that arrives during start-up closes the box or dialog
     // waiting for an answer and ends the program in order, without questions.

@@ -278,7 +278,7 @@ void TMainForm::Help1Click()
     QString name = station_.settings().helpFile;
     if (name.endsWith(QLatin1String(".hlp"), Qt::CaseInsensitive))
         name = name.left(name.size() - 4) + QLatin1String(".html");
-    const QString path = station_.dir().file(name);
+    const QString path = station_.dir().sharedFile(name);
     if (!QFileInfo::exists(path)) {
         QMessageBox::information(this, S(app::kInformation), S(app::kHelpNotFound).arg(path));
         return;
