@@ -115,6 +115,7 @@ private Q_SLOTS:
     void nothingChangedSendsNothing();
     void refusedFlagsStayToBeWritten();
     void noAnswerEndsTheExchange();
+    void skippedLastRequestEndsTheExchange();
     void cancelStopsEverything();
     void busyModuleIsRefused();
     void pollingRequestInFlightGoesFirst();
@@ -352,6 +353,26 @@ void BlackListExchangeTest::noAnswerEndsTheExchange()
     QCOMPARE(w.end, BlackListExchange::Outcome::End::NoAnswer);
     QCOMPARE(w.notWritten, (QList<BlackListExchange::Change>{{10101, false, true}}));
     QCOMPARE(entriesText(f.module().blackList), QStringLiteral("10100:AB 10101:A-"));
+}
+
+void BlackListExchangeTest::skippedLastRequestEndsTheExchange()
+{
+    // A module that may skip unanswered requests: the last one is skipped, and the run ends
+    // without a reply; the number it asked for is left out.
+    BlackListFixture f;
+    f.peer.flags = {{10100, 1}};
+    f.bl().AddBlackNumbers(f.index, 10100, 10102);
+    f.answerAll(2);
+    f.sent.clear();
+    TModulesCollectionItem &m = f.module();
+    m.dataQueue.removeFirst();
+    m.awaitingReply = false;
+    f.bl().queueEmptiedBySkip(f.index);
+    const BlackListExchange::Outcome &o = f.bl().outcome(f.index);
+    QCOMPARE(o.end, BlackListExchange::Outcome::End::Finished);
+    QCOMPARE(o.unanswered, QList<int>{10102});
+    QCOMPARE(entriesText(m.blackList), QStringLiteral("10100:-B 10101:--"));
+    QVERIFY(!f.bl().isRunning(f.index));
 }
 
 void BlackListExchangeTest::cancelStopsEverything()
