@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -461,7 +462,16 @@ void BlackListPageTest::screenshot()
     QVERIFY(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/blacklist-page.png")));
     // And while a range is read.
     {
-        ModalDriver driver({ModalDriver::cancel(), range(QStringLiteral("10100"), QStringLiteral("10199"))});
+        // The range dialog as the operator types into it, with the prefix of the module's numbers.
+        const ModalDriver::Step typeRange = range(QStringLiteral("10100"), QStringLiteral("10199"));
+        ModalDriver driver({ModalDriver::cancel(), [&typeRange](QWidget *w) {
+                                auto *from = w->findChild<QLineEdit *>(QStringLiteral("edtBlNumFrom"));
+                                QVERIFY(from);
+                                from->setText(QStringLiteral("101"));
+                                QVERIFY(w->grab().save(QCoreApplication::applicationDirPath()
+                                                       + QStringLiteral("/blacklist-range.png")));
+                                typeRange(w);
+                            }});
         page()->btnReadBlackListClick();
         QCOMPARE(driver.seen.size(), 2);
     }
