@@ -243,8 +243,9 @@ void BlackListExchange::replyReceived(int moduleIndex, const QByteArray &reply, 
         const int i = number - run.from;
         if (i >= 0 && size_t(i) < run.numbersAnswered.size())
             run.numbersAnswered[size_t(i)] = true;
-    } else if (quint8(reply[3]) == kOpWrite) {
+    } else if (reply.size() > 9 && quint8(reply[3]) == kOpWrite) {
         // The answer repeats the operand of its request: which flag, and what it was to become.
+        // One too short to carry the number and the flags confirms nothing.
         const quint8 operand = quint8(reply[4]);
         const Flag flag = operand & 1 ? Flag::A : Flag::B;
         const bool set = operand & 2;

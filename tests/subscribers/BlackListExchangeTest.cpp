@@ -326,6 +326,15 @@ void BlackListExchangeTest::refusedFlagsStayToBeWritten()
     const BlackListExchange::Outcome &o = f.bl().outcome(f.index);
     QCOMPARE(o.end, BlackListExchange::Outcome::End::Finished);
     QCOMPARE(o.notWritten, (QList<BlackListExchange::Change>{{10101, true, true}}));
+
+    // An answer cut short after its operation byte confirms nothing, and the run still ends.
+    QCOMPARE(f.bl().writeChanges(f.index, {{10101, false, true}}), BlackListExchange::StartResult::Started);
+    QCOMPARE(f.sent.size(), 1);
+    f.sent.clear();
+    f.station->mtx32().DispatchModuleReply(hex("04 b0 22 87"), f.index);
+    QVERIFY(!f.bl().isRunning(f.index));
+    QCOMPARE(f.bl().outcome(f.index).notWritten, (QList<BlackListExchange::Change>{{10101, false, true}}));
+    QCOMPARE(entriesText(f.module().blackList), QStringLiteral("10100:AB 10101:-- 10102:-B"));
 }
 
 void BlackListExchangeTest::noAnswerEndsTheExchange()
