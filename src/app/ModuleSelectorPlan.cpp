@@ -2,7 +2,8 @@
 
 #include "RegistryStrings.h"
 
-ModuleSelectorPlan ModuleSelectorPlan::make(const QStringList &names, const QString &rememberedKoText, const Options &options)
+ModuleSelectorPlan ModuleSelectorPlan::make(const QStringList &names, const QString &rememberedKoText, const Options &options,
+                                            const QString &rememberedBlackText)
 {
     ModuleSelectorPlan p;
     p.names = names;
@@ -24,5 +25,7 @@ ModuleSelectorPlan ModuleSelectorPlan::make(const QStringList &names, const QStr
         p.koIndex = int(names.indexOf(rememberedKoText));
     p.axIndex = 0;
     p.firstIndex = names.isEmpty() ? -1 : 0;
+    const int black = rememberedBlackText.isEmpty() ? -1 : int(names.indexOf(rememberedBlackText));
+    p.blackIndex = black >= 0 ? black : p.firstIndex;
     return p;
 }

@@ -18,6 +18,9 @@ struct ModuleSelectorPlan {
     // their first item when they have one.
     int axIndex = -1;
     int firstIndex = -1;
+    // Selection of cbxBlackModule: the text it showed before when still listed (an operator who
+    // works on one module's black list keeps it while other modules are read), else the first item.
+    int blackIndex = -1;
     // Tabs to show (never hidden here): object names in the main page control.
     QStringList tabsToShow;
 
@@ -27,5 +30,6 @@ struct ModuleSelectorPlan {
         bool ikVk = false;         // "IkVk" is 1 (tsIKVK)
         bool blackList = false;    // "BlackList" is 1 (TabSheet3)
     };
-    static ModuleSelectorPlan make(const QStringList &names, const QString &rememberedKoText, const Options &options);
+    static ModuleSelectorPlan make(const QStringList &names, const QString &rememberedKoText, const Options &options,
+                                   const QString &rememberedBlackText = {});
 };

@@ -25,6 +25,7 @@
 #include "platform/TonePlayer.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
+#include "subscribers/BlackListExchange.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/DirectoryStrings.h"
 #include "subscribers/ServiceNames.h"
@@ -62,7 +63,8 @@ Station::~Station()
     // The event log outlives the registry that resolves its module events.
     if (events_)
         events_->setModuleResolver({});
-    // The reader and the writer refer to the registry.
+    // The reader, the writer and the black list refer to the registry.
+    black_list_.reset();
     mtx32_writer_.reset();
     mtx32_.reset();
 }
@@ -166,6 +168,13 @@ Station::StartResult Station::initialize()
     connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, this,
             [this](int index) { cross_->discardPending(modules_->moduleName(index)); });
 
+    // The black list reads and writes through the reader's queues and takes its replies; a run
+    // that is aborted or taken over by a full read ends its exchange.
+    black_list_ = std::make_unique<BlackListExchange>(*modules_, op_log_.get(), settings_);
+    connect(mtx32_.get(), &Mtx32Reader::blackListReplyReceived, black_list_.get(), &BlackListExchange::replyReceived);
+    connect(mtx32_.get(), &Mtx32Reader::runEnded, black_list_.get(), &BlackListExchange::runEnded);
+    connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, black_list_.get(), &BlackListExchange::fullReadStarted);
+
     // The re-crossing journal of earlier runs.
     QString journalError;
     if (cross_->load(crossJournalPath(), &journalError) == CrossJournal::LoadResult::Unreadable)
@@ -237,6 +246,11 @@ Station::LinkResult Station::createLink()
         return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
     });
     connect(mtx32_writer_.get(), &Mtx32Writer::messageLine, link_.get(), &ServerLink::memo1Line);
+    black_list_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
+    black_list_->setServerNameLookup([this](int serverNr) {
+        return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
+    });
+    connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);
     connect(link_.get(), &ServerLink::moduleReplyReceived, this,
             [this](int index, ServerLink::ReplyDecoder decoder, const QByteArray &reply) {
                 if (decoder == ServerLink::ReplyDecoder::Mtx32 && mtx32_)

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AccessRights;
+class BlackListExchange;
 class CrossJournal;
 class EquipmentTree;
 class EventLog;
@@ -85,6 +86,9 @@ public:
     // The change encoder of the MTX modules (exists once initialize() has succeeded): writes a
     // module's changes and discards them; its runs end with the reader's.
     Mtx32Writer &mtx32Writer() { return *mtx32_writer_; }
+    // The black-list exchanges of the MTX modules (exists once initialize() has succeeded): fed
+    // by the reader's black-list replies, sending through the request exchange.
+    BlackListExchange &blackList() { return *black_list_; }
     // The alarm beeper.
     TonePlayer &tones() { return *tones_; }
     // The current user, the right flags and the forced-connection flag; the login check and the
@@ -128,6 +132,7 @@ private:
     std::unique_ptr<ModuleRegistry> modules_;
     std::unique_ptr<Mtx32Reader> mtx32_;
     std::unique_ptr<Mtx32Writer> mtx32_writer_;
+    std::unique_ptr<BlackListExchange> black_list_;
     std::unique_ptr<ServerLink> link_;
     std::unique_ptr<ModuleRequests> requests_;
     std::unique_ptr<EquipmentTree> equipment_;

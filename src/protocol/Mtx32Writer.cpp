@@ -6,6 +6,7 @@
 #include "events/EventLog.h"
 #include "events/OperatorLog.h"
 #include "subscribers/NumberChange.h"
+#include "subscribers/SubscribersStrings.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -237,6 +238,8 @@ void Mtx32Writer::encodeClasses(const TModulesCollectionItem &m, const QString &
         Command c;
         c.request = standardClassWrite(k, r);
         c.kind = Command::Class;
+        c.classRecord = k;
+        c.wantedClass = r;
         run.commands.append(c);
         if (op_log_)
             op_log_->WriteOpLog(S(protocol::kOpLogStandardClass).arg(server, m.name, QString::number(k))
@@ -249,6 +252,8 @@ void Mtx32Writer::encodeClasses(const TModulesCollectionItem &m, const QString &
         Command c;
         c.request = extendedClassWrite(k, r);
         c.kind = Command::Class;
+        c.classRecord = 8 + k;
+        c.wantedClass = r;
         run.commands.append(c);
         if (op_log_)
             op_log_->WriteOpLog(S(protocol::kOpLogExtendedClass).arg(server, m.name, QString::number(k))
@@ -284,17 +289,47 @@ void Mtx32Writer::dataRequestAnswered(int moduleIndex, const QByteArray &request
         }
         // The reply of the module data group with the operation asked for.
         c.confirmed = byteAt(reply, 2) == quint8(request[1]) && byteAt(reply, 3) == quint8(request[2]);
+        if (c.kind == Command::Class && c.confirmed) {
+            // A class reply carries the class as the module keeps it (decoded into the record
+            // already): a module that refused the change answers with its old values, and the
+            // operator's change stays to be written.
+            const KoRecord &answered = registry_.module(moduleIndex).koRecords[size_t(c.classRecord)];
+            c.confirmed = classTaken(answered, c);
+            if (c.confirmed) {
+                // The one place where a class that the module confirmed as written passes.
+                qCDebug(lcMtx32Write) << "module" << moduleIndex << "took class record" << c.classRecord;
+            } else {
+                const QString name = c.classRecord < 8
+                    ? S(subscribersText::kListStandardClass) + QString::number(c.classRecord)
+                    : S(subscribersText::kListExtendedClass) + QString::number(c.classRecord - 8, 16).toUpper();
+                events_.AddModuleEvent(1, 2, moduleIndex, S(protocol::kClassRefused).arg(name));
+            }
+        }
         return;
     }
 }
 
-void Mtx32Writer::restoreUnconfirmed(const WriteRun &run)
+bool Mtx32Writer::classTaken(const KoRecord &answered, const Command &c)
+{
+    // The bytes the class words carry: the line type and bytes 1..8 of a standard class, bytes
+    // 1..17 of an extended one.
+    const bool standard = c.classRecord < 8;
+    const int first = standard ? 0 : 1;
+    const int last = standard ? 8 : 17;
+    return std::equal(answered.begin() + first, answered.begin() + last + 1, c.wantedClass.begin() + first);
+}
+
+void Mtx32Writer::restoreUnconfirmed(int moduleIndex, const WriteRun &run)
 {
     QList<quint16> open(run.lines.size(), 0);
     for (const Command &c : run.commands) {
         if (c.confirmed)
             continue;
-        if (c.kind == Command::SubscriberField) {
+        if (c.kind == Command::Class) {
+            // The module keeps its values (the previous record); the grid's stay to be written.
+            KoRecord &current = registry_.module(moduleIndex).koRecords[size_t(c.classRecord)];
+            std::copy_n(c.wantedClass.begin(), kComparedClassBytes, current.begin());
+        } else if (c.kind == Command::SubscriberField) {
             open[c.line] |= c.field;
         } else if (c.kind == Command::Swap) {
             open[c.line] |= FieldNumber;
@@ -353,7 +388,7 @@ void Mtx32Writer::runEnded(int moduleIndex, int operationState, bool aborted)
     if (followed) {
         const WriteRun run = it.value();
         runs_.erase(it);
-        restoreUnconfirmed(run);
+        restoreUnconfirmed(moduleIndex, run);
         swapsDone = allSwapsDone(run);
     }
     // "Записан в ПЗУ" only when nothing is left to write; an aborted run or one with skipped

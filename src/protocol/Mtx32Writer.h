@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 
 class EventLog;
@@ -12,6 +13,7 @@ class ModuleRegistry;
 class OperatorLog;
 struct TModulesCollectionItem;
 struct TSubscrCollectionItem;
+using KoRecord = std::array<quint8, 19>;
 
 // The change encoder of the MTX modules: turns the differences between the current and the
 // previous values of a module's subscriber and class-of-service records into write commands,
@@ -102,6 +104,9 @@ private:
         Field field = FieldCli;  // SubscriberField
         // A Swap: the numbers the two lines have on the module once it is done.
         qint16 firstPrefix = 0, firstTens = 0, secondPrefix = 0, secondTens = 0;
+        // A Class: its record (0..23) and the values written.
+        int classRecord = -1;
+        KoRecord wantedClass{};
         bool confirmed = false;
     };
     // The values a line was meant to get in this run, and which fields had commands.
@@ -128,7 +133,9 @@ private:
                     QList<SwapEntry> &swaps);
     void encodeSwaps(int moduleIndex, QList<SwapEntry> &swaps, WriteRun &run);
     void encodeClasses(const TModulesCollectionItem &m, const QString &server, WriteRun &run);
-    void restoreUnconfirmed(const WriteRun &run);
+    void restoreUnconfirmed(int moduleIndex, const WriteRun &run);
+    // Whether the class record as the module answered it holds what the command wrote.
+    static bool classTaken(const KoRecord &answered, const Command &c);
     bool allSwapsDone(const WriteRun &run) const;
     static bool lineDiffers(const TSubscrCollectionItem &s);
 

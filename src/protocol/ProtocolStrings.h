@@ -47,6 +47,9 @@ inline constexpr StringKey kCaptionNotWritten{"STR212", "  (ДАННЫЕ НЕ З
 // A read asked for while the module's changes are being written.
 inline constexpr StringKey kReadRefusedWriting{"STR213", "Чтение данных не начато: идёт запись данных в модуль"};
 
+// A class write that the module answered with other values than were written.
+inline constexpr StringKey kClassRefused{"STR239", "Модуль не принял изменение класса обслуживания %1"};
+
 inline constexpr StringKey kAll[] = {kStartingRead, kReadFinished, kWriteFinished, kCouldNot, kReadingData,
                                      kWritingData, kUnknownExchange, kMtx128Found, kReasonUserAbort,
                                      kReasonUserRead, kOpLogSubscriber, kChangeCli, kChangeClass,
@@ -55,5 +58,5 @@ inline constexpr StringKey kAll[] = {kStartingRead, kReadFinished, kWriteFinishe
                                      kChangeActivated, kChangeDeactivated, kOpLogStandardClass,
                                      kOpLogExtendedClass, kSwapLooking, kSwapCrossing, kSwapAnd, kSwapNoPartner,
                                      kPrepared, kStartingWrite, kNothingToWrite, kChangesCancelled,
-                                     kCaptionNotWritten, kReadRefusedWriting};
+                                     kCaptionNotWritten, kReadRefusedWriting, kClassRefused};
 } // namespace protocol

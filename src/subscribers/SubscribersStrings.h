@@ -53,12 +53,46 @@ inline constexpr StringKey kModuleBusy{"STR275", "Модуль %1 занят о�
 inline constexpr StringKey kCrossJournalUnreadable{"STR276", "Не удалось прочитать журнал перекроссировки %1: %2"};
 inline constexpr StringKey kCrossJournalNotSaved{"STR277", "Не удалось записать журнал перекроссировки %1: %2"};
 
+// The class-of-service table: the top-left header cell above the service captions.
+inline constexpr StringKey kKoCorner{"STR278", "Класс обслуживания"};
+
+// The black list: columns, filter items, the checks of a range and the outcome of an exchange.
+inline constexpr StringKey kBlNumber{"STR279", "Номер"};
+inline constexpr StringKey kBlClosedLd{"STR280", "Закрыт выход на МГ"};
+inline constexpr StringKey kBlFilterAll{"STR281", "Все"};
+inline constexpr StringKey kBlOpenLd{"STR282", "Открыт выход на МГ"};
+inline constexpr StringKey kBlAllowed{"STR283", "Разрешено "};
+inline constexpr StringKey kBlNotAllowed{"STR284", "Неразрешено "};
+inline constexpr StringKey kBlWrongLength{"STR285", "Длинна номеров не верна.\r\nНомера должены быть пятизначными."};
+inline constexpr StringKey kBlWrongFirstDigit{"STR286",
+                                              "Пятая цифра номеров неправильна.\r\nНомера могут начинаться с цифр(ы): "};
+inline constexpr StringKey kBlReadImpossible{"STR287", "Чтение невозможно."};
+inline constexpr StringKey kBlNotRun{"STR288", "Модуль не в Run"};
+inline constexpr StringKey kBlNotWritten{"STR289", "Данные не записаны. Модуль не в Run."};
+inline constexpr StringKey kBlOpLogA{"STR290",
+                                     "Черный список изменен (открыт АОН) на Сервере:[%1]Модуль:[%2] Номер[%3] на значение:[%4]"};
+inline constexpr StringKey kBlOpLogB{"STR291",
+                                     "Черный список изменен (закрыт Меж.Гор.) на Сервере:[%1]Модуль:[%2] Номер[%3] на значение:[%4]"};
+inline constexpr StringKey kBlFromAfterTo{"STR292", "Номер \"От\" больше номера \"До\"."};
+inline constexpr StringKey kBlNoAnswer{"STR293", "Модуль %1 не ответил: обмен черным списком прерван."};
+inline constexpr StringKey kBlNotAnswered{"STR294", "Номера без ответа модуля (не показаны): %1"};
+inline constexpr StringKey kBlRefused{"STR295",
+                                      "Модуль %1 не принял изменения черного списка (номера: %2).\r\nИзменения оставлены в таблице."};
+inline constexpr StringKey kBlNotWrittenKept{"STR296", "Изменения оставлены в таблице."};
+// Titles of the printed and exported tables.
+inline constexpr StringKey kKoTitle{"STR297", "Классы обслуживания: %1"};
+inline constexpr StringKey kBlTitle{"STR298", "Черный список: %1"};
+inline constexpr StringKey kSubscrTitle{"STR299", "Абонентские характеристики: %1"};
+
 inline constexpr StringKey kAll[] = {
     kColNumber, kColModule, kColLine, kColCategory, kColClass, kColGroup, kColPacket, kColBoard, kTotal, kShown,
     kServices, kAllowed, kActive, kSubscriberData, kLastName, kFirstName, kMiddleName, kAddress, kComment, kKitActive,
     kKitBlocked, kHintPrefix, kHintNumber, kHintClass, kReCrossQuestion, kReCrossLog, kGridStandardClass,
     kGridExtendedClass, kListStandardClass, kListExtendedClass, kBoardTypes[0], kBoardTypes[1], kBoardTypes[2],
-    kBoardTypes[3], kBoardUnknown, kModuleBusy, kCrossJournalUnreadable, kCrossJournalNotSaved};
+    kBoardTypes[3], kBoardUnknown, kModuleBusy, kCrossJournalUnreadable, kCrossJournalNotSaved, kKoCorner, kBlNumber,
+    kBlClosedLd, kBlFilterAll, kBlOpenLd, kBlAllowed, kBlNotAllowed, kBlWrongLength, kBlWrongFirstDigit,
+    kBlReadImpossible, kBlNotRun, kBlNotWritten, kBlOpLogA, kBlOpLogB, kBlFromAfterTo, kBlNoAnswer, kBlNotAnswered,
+    kBlRefused, kBlNotWrittenKept, kKoTitle, kBlTitle, kSubscrTitle};
 
 // Rows 1..20 of an MTX module's service grid (and of the class-of-service grid).
 inline constexpr StringKey kMtxServiceNames[] = {

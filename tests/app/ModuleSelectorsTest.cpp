@@ -24,11 +24,12 @@ void ModuleSelectorsTest::planRules_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("remembered");
     QTest::addColumn<int>("koIndex");
-    QTest::newRow("none") << QStringList() << QString() << -1;
-    QTest::newRow("one is selected whatever was shown") << QStringList{"1 - A"} << "9 - Z" << 0;
-    QTest::newRow("the one shown before") << QStringList{"1 - A", "2 - B", "3 - C"} << "2 - B" << 1;
-    QTest::newRow("the one shown before is gone") << QStringList{"1 - A", "3 - C"} << "2 - B" << -1;
-    QTest::newRow("nothing shown before") << QStringList{"1 - A", "3 - C"} << "" << -1;
+    QTest::addColumn<int>("blackIndex");
+    QTest::newRow("none") << QStringList() << QString() << -1 << -1;
+    QTest::newRow("one is selected whatever was shown") << QStringList{"1 - A"} << "9 - Z" << 0 << 0;
+    QTest::newRow("the one shown before") << QStringList{"1 - A", "2 - B", "3 - C"} << "2 - B" << 1 << 1;
+    QTest::newRow("the one shown before is gone") << QStringList{"1 - A", "3 - C"} << "2 - B" << -1 << 0;
+    QTest::newRow("nothing shown before") << QStringList{"1 - A", "3 - C"} << "" << -1 << 0;
 }
 
 void ModuleSelectorsTest::planRules()
@@ -36,9 +37,12 @@ void ModuleSelectorsTest::planRules()
     QFETCH(QStringList, names);
     QFETCH(QString, remembered);
     QFETCH(int, koIndex);
+    QFETCH(int, blackIndex);
     ModuleSelectorPlan::Options o;
     o.isdn = true;
-    const ModuleSelectorPlan p = ModuleSelectorPlan::make(names, remembered, o);
+    const ModuleSelectorPlan p = ModuleSelectorPlan::make(names, remembered, o, remembered);
+    // The black list keeps the module it shows, else it takes the first.
+    QCOMPARE(p.blackIndex, blackIndex);
     QCOMPARE(p.names, names);
     QCOMPARE(p.koIndex, koIndex);
     QCOMPARE(p.allItems, QStringList{QStringLiteral("-все-")} + names);
@@ -57,10 +61,14 @@ void ModuleSelectorsTest::selectorsFollowTheRegistry()
     TMainForm form(*f.station);
     QWidget *page = form.tabSheet(QStringLiteral("TabSheet1"));
     QHash<QString, QComboBox *> boxes;
+    // The tabs that exist bring their own selectors; the others are stood in for.
     for (const char *name : {"cbxKOModule", "cbxAXModule", "cbxPaintModule", "cbxBlackModule", "cbxISDNModule",
                              "cbxIkVkMOdule", "cbxIkVk"}) {
-        auto *box = new QComboBox(page);
-        box->setObjectName(QLatin1String(name));
+        auto *box = form.findChild<QComboBox *>(QLatin1String(name));
+        if (!box) {
+            box = new QComboBox(page);
+            box->setObjectName(QLatin1String(name));
+        }
         boxes.insert(QLatin1String(name), box);
     }
     boxes[QStringLiteral("cbxIkVk")]->addItems({QStringLiteral("Исходящие"), QStringLiteral("Входящие")});
@@ -98,10 +106,13 @@ void ModuleSelectorsTest::selectorsFollowTheRegistry()
     QCOMPARE(ax->count(), 4);
     QCOMPARE(ax->itemText(0), QStringLiteral("-все-"));
     QCOMPARE(ax->currentIndex(), 0);
-    for (const char *name : {"cbxPaintModule", "cbxBlackModule", "cbxISDNModule", "cbxIkVkMOdule"}) {
+    for (const char *name : {"cbxPaintModule", "cbxISDNModule", "cbxIkVkMOdule"}) {
         QCOMPARE(boxes[QLatin1String(name)]->count(), 3);
         QCOMPARE(boxes[QLatin1String(name)]->currentIndex(), 0);
     }
+    // The black list keeps the module it showed.
+    QCOMPARE(boxes[QStringLiteral("cbxBlackModule")]->count(), 3);
+    QCOMPARE(boxes[QStringLiteral("cbxBlackModule")]->currentText(), QStringLiteral("2 - Юг"));
     QCOMPARE(boxes[QStringLiteral("cbxIkVk")]->currentIndex(), 0);
     QVERIFY(ikVkRefresh.count() >= 1);
     // Filling is no operator's choice: the selectors' own change handlers do not run.

@@ -176,6 +176,7 @@ private Q_SLOTS:
     void readIsRefusedWhileWritingAndDropsReCrossings();
     void reCrossingsCommittedWhenTheirSwapsAreDone();
     void cancelRestoresPreviousValues();
+    void refusedClassStaysToBeWritten();
 };
 
 void Mtx32WriterTest::classWordsAreTheDecodersInverse()
@@ -696,6 +697,34 @@ void Mtx32WriterTest::cancelRestoresPreviousValues()
     QCOMPARE(f.journal().pending().size(), size_t(1));
     QCOMPARE(f.journal().pending()[0].moduleName, QStringLiteral("2 - Север"));
     QVERIFY(f.sent.isEmpty());
+}
+
+void Mtx32WriterTest::refusedClassStaysToBeWritten()
+{
+    WriterFixture f;
+    f.module().dataState = 3;
+    f.module().koRecords[4][2] = 1;        // standard class 4: ban on local outgoing (bit 1)
+    f.module().koRecords[8 + 1][13] = 1;   // extended class 1: forwarding always (word 2 bit 5)
+    f.peer.refuseClasses = 1;
+    QCOMPARE(f.writer().EncodeModuleChanges(f.index), Mtx32Writer::EncodeResult::Started);
+    f.answerAll();
+    // The module answered class 4 with the word it keeps: said in an event, the change kept as
+    // the current value against the module's as the previous one, the module still changed.
+    QCOMPARE(f.peer.standard[4], quint16(0));
+    QCOMPARE(f.peer.extended[1][1], quint16(0x0020));
+    QVERIFY(f.eventMessages().contains(QStringLiteral("Модуль не принял изменение класса обслуживания СКО 4")));
+    QCOMPARE(int(f.module().dataState), 3);
+    QCOMPARE(f.module().koRecords[4][2], quint8(1));
+    QCOMPARE(f.module().koPrevious[4][2], quint8(0));
+    QCOMPARE(f.module().koPrevious[9][13], quint8(1));
+    QVERIFY(f.writer().hasDifferences(f.index));
+    // The next run writes that class alone, and the module takes it.
+    QCOMPARE(f.writer().EncodeModuleChanges(f.index), Mtx32Writer::EncodeResult::Started);
+    QCOMPARE(f.module().dataQueue, QList<QByteArray>{standardClassWrite(4, f.module().koRecords[4])});
+    f.answerAll();
+    QCOMPARE(int(f.module().dataState), 5);
+    QCOMPARE(f.peer.standard[4], quint16(0x0002));
+    QVERIFY(!f.writer().hasDifferences(f.index));
 }
 
 QTEST_GUILESS_MAIN(Mtx32WriterTest)

@@ -28,6 +28,7 @@ struct FakeMtx32 {
     quint16 standard[8] = {};
     quint16 extended[16][2] = {};
     int refuseSwaps = 0;
+    int refuseClasses = 0;     // class writes answered with the words kept
     QList<QByteArray> received;
 
     static QByteArray frame(const QByteArray &body) { return QByteArray(1, char(body.size() - 2)) + body; }
@@ -92,7 +93,9 @@ struct FakeMtx32 {
         } else if (op == 0x84 || op == 0x04) {
             const int k = quint8(request[4]);
             const bool std = quint8(request[3]) == 0x03;
-            if (op == 0x84) {
+            if (op == 0x84 && refuseClasses > 0) {
+                --refuseClasses;
+            } else if (op == 0x84) {
                 if (std)
                     standard[k] = getLe16(request, 6);
                 else {

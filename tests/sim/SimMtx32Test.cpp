@@ -81,6 +81,7 @@ private Q_SLOTS:
     void classWrites();
     void lineSwapRefusedThenDone();
     void trunksAndBlackList();
+    void writesFailAsOrdered();
     void relayedRequestAnsweredFromTruth();
     void controlChangesTruth();
     void fullModuleFromARange();
@@ -365,6 +366,50 @@ void SimMtx32Test::trunksAndBlackList()
     QCOMPARE(command(QStringLiteral("blacklist 0 1 12345")), QStringLiteral("ok a=1 b=1"));
     QCOMPARE(command(QStringLiteral("blacklist 0 1 99999")), QStringLiteral("ok a=1 b=0"));
     QCOMPARE(command(QStringLiteral("writes 0 1")), QStringLiteral("ok 86-01=1 87-02=1 87-03=1"));
+}
+
+void SimMtx32Test::writesFailAsOrdered()
+{
+    // A refused class write is answered with the word the module keeps (the word is at hex offset
+    // 20 of the answer frame, as in a class read); the next write of the class is taken.
+    const QString standard1 = command(QStringLiteral("class 0 1 1"));
+    const QByteArray kept = frame("dd04" "b02204030100").mid(20, 4);
+    QCOMPARE(command(QStringLiteral("fail-write 0 1 84 1")), QStringLiteral("ok"));
+    const QByteArray refused = frame("dd06" "b022840301002351");
+    QCOMPARE(refused.left(20), QByteArray("dd0a" "b02284030100" "0000"));
+    QCOMPARE(refused.mid(20, 4), kept);
+    QCOMPARE(command(QStringLiteral("class 0 1 1")), standard1);
+    QCOMPARE(frame("dd06" "b022840301002351").mid(20, 4), QByteArray("2351"));
+    QCOMPARE(command(QStringLiteral("writes 0 1 84-03")), QStringLiteral("ok 2"));
+    QCOMPARE(command(QStringLiteral("writes 0 1 84-03-failed")), QStringLiteral("ok 1"));
+
+    // Black-list writes of one operation ordered to go unanswered: set flag B of 12345 twice without
+    // an answer (the read behind each one is answered first), the third time it is set.
+    QCOMPARE(command(QStringLiteral("fail-write 0 1 87-02 2 silent")), QStringLiteral("ok"));
+    for (int i = 0; i < 2; ++i) {
+        st_->sendCmd(commandPacket(16, QByteArray::fromHex("dd06" "b0228702452301" "00"), 0x0F, 0xC1));
+        QCOMPARE(frame("dd06" "b0220700452301" "00"), QByteArray("dd08" "b022070045230100" "0200"));
+    }
+    QCOMPARE(sim_->counter(0, QStringLiteral("mod-1-unanswered")), qint64(2));
+    QCOMPARE(command(QStringLiteral("blacklist 0 1 12345")), QStringLiteral("ok a=1 b=0"));
+    // Clearing flag A is another operation: not ordered to fail.
+    QCOMPARE(frame("dd06" "b0228701452301" "00"), QByteArray("dd08" "b022870145230100" "0000"));
+    QCOMPARE(frame("dd06" "b0228702452301" "00"), QByteArray("dd08" "b022870245230100" "0100"));
+    QCOMPARE(command(QStringLiteral("writes 0 1 87-02-failed")), QStringLiteral("ok 2"));
+    // An order can be taken back.
+    QCOMPARE(command(QStringLiteral("fail-write 0 1 87 5")), QStringLiteral("ok"));
+    QCOMPARE(command(QStringLiteral("fail-write 0 1 87 off")), QStringLiteral("ok"));
+    QCOMPARE(frame("dd06" "b0228700452301" "00"), QByteArray("dd08" "b022870045230100" "0000"));
+
+    // A flag set by hand at the exchange is what the next read finds.
+    QCOMPARE(command(QStringLiteral("set-blacklist 0 1 20931 b=1 a=1")), QStringLiteral("ok a=1 b=1"));
+    QCOMPARE(command(QStringLiteral("set-blacklist 0 1 20931 a=0")), QStringLiteral("ok a=0 b=1"));
+    QCOMPARE(frame("dd06" "b0220700310902" "00"), QByteArray("dd08" "b022070031090200" "0100"));
+
+    for (const char *bad : {"fail-write 0 1 85 1", "fail-write 0 1 84 0", "fail-write 0 1 84 1 loud",
+                            "fail-write 0 1 84-3 1", "set-blacklist 0 1 100000 a=1", "set-blacklist 0 1 5 c=1",
+                            "set-blacklist 0 1 5 a=2", "set-blacklist 0 1 5"})
+        QVERIFY2(command(QLatin1String(bad)).startsWith(QLatin1String("error")), bad);
 }
 
 void SimMtx32Test::relayedRequestAnsweredFromTruth()

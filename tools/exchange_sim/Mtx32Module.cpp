@@ -2,6 +2,8 @@
 
 #include "platform/Bytes.h"
 
+#include <QRegularExpression>
+
 namespace sim {
 
 namespace {
@@ -55,16 +57,31 @@ std::optional<QByteArray> Mtx32Module::answerRequest(QByteArrayView body)
         return answerMemoryRead(body, kMemoryReplyBytes);
     case 0x01:
         return subscriberReply(body, word);
-    case 0x81:
-        countWrite(QStringLiteral("81-") + hexByte(operand));
-        if (word < Mtx32Truth::kLines && truth_.applyLineWrite(word, operand))
+    case 0x81: {
+        const QString key = QStringLiteral("81-") + hexByte(operand);
+        countWrite(key);
+        bool silent = false;
+        if (writeFails(key, &silent)) {
+            if (silent)
+                return std::nullopt;
+        } else if (word < Mtx32Truth::kLines && truth_.applyLineWrite(word, operand)) {
             regenerateImage();
+        }
         return subscriberReply(body, word);
+    }
     case 0x04:
         return classReply(body, operand, quint8(body[4]));
     case 0x84: {
-        countWrite(QStringLiteral("84-") + hexByte(operand));
+        const QString key = QStringLiteral("84-") + hexByte(operand);
+        countWrite(key);
         const int k = quint8(body[4]);
+        bool silent = false;
+        if (writeFails(key, &silent)) {
+            // A refused class is answered with the words the module keeps.
+            if (silent)
+                return std::nullopt;
+            return classReply(body, operand, k);
+        }
         if (operand == 0x03 && k < 8 && body.size() >= 8)
             truth_.setStandardWord(k, getLe16(body, 6));
         else if (operand == 0x02 && k < 16 && body.size() >= 10)
@@ -82,13 +99,21 @@ std::optional<QByteArray> Mtx32Module::answerRequest(QByteArrayView body)
         w.bytes(head(body, 6)).u8(truth_.trunkValue(operand, word)).u8(0);
         return w.take();
     }
-    case 0x86:
-        countWrite(QStringLiteral("86-") + hexByte(operand));
+    case 0x86: {
+        const QString key = QStringLiteral("86-") + hexByte(operand);
+        countWrite(key);
+        bool silent = false;
+        if (writeFails(key, &silent)) {
+            if (silent)
+                return std::nullopt;
+            return head(body, 8);
+        }
         if (body.size() >= 7) {
             truth_.setTrunkValue(operand, word, quint8(body[6]));
             regenerateImage();
         }
         return head(body, 8);
+    }
     case 0x07:
     case 0x87:
         if (body.size() < 7)
@@ -169,7 +194,23 @@ QByteArray Mtx32Module::swapReply(QByteArrayView body)
     return w.take();
 }
 
-QByteArray Mtx32Module::blackListReply(QByteArrayView body)
+bool Mtx32Module::writeFails(const QString &key, bool *silent)
+{
+    // The most particular order wins: "84-03" before "84".
+    for (const QString &kind : {key, key.left(2)}) {
+        auto it = writeFailures_.find(kind);
+        if (it == writeFailures_.end() || it->count <= 0)
+            continue;
+        *silent = it->silent;
+        if (--it->count == 0)
+            writeFailures_.erase(it);
+        countWrite(key + QStringLiteral("-failed"));
+        return true;
+    }
+    return false;
+}
+
+std::optional<QByteArray> Mtx32Module::blackListReply(QByteArrayView body)
 {
     // B0 22 07|87 op x y z: x = tens and units, y = thousands and hundreds, z = ten-thousands,
     // one decimal digit per nibble. The reply repeats eight bytes and adds the flags (bit 1 A,
@@ -178,8 +219,14 @@ QByteArray Mtx32Module::blackListReply(QByteArrayView body)
     const int number = (x & 0x0F) + (x >> 4) * 10 + (y & 0x0F) * 100 + (y >> 4) * 1000 + (z & 0x0F) * 10000;
     if (quint8(body[2]) == 0x87) {
         const quint8 op = quint8(body[3]);
-        countWrite(QStringLiteral("87-") + hexByte(op));
-        if (op <= 3) {
+        const QString key = QStringLiteral("87-") + hexByte(op);
+        countWrite(key);
+        bool silent = false;
+        // A refused change is answered with the flags the module keeps.
+        if (writeFails(key, &silent)) {
+            if (silent)
+                return std::nullopt;
+        } else if (op <= 3) {
             const quint8 mask = op & 1 ? 2 : 1; // 03/01: flag A, 02/00: flag B
             const quint8 flags = truth_.blackListFlags(number);
             truth_.setBlackListFlags(number, op >= 2 ? flags | mask : flags & ~mask);
@@ -289,12 +336,43 @@ std::optional<QString> Mtx32Module::control(const QString &verb, const QStringLi
         const int t = table == QLatin1String("ik") ? 1 : 2;
         return ok(QStringLiteral("present=%1 value=%2").arg(truth_.trunkPresent(t, int(*k)) ? 1 : 0).arg(truth_.trunkValue(t, int(*k))));
     }
-    if (verb == QLatin1String("blacklist")) {
+    if (verb == QLatin1String("blacklist") || verb == QLatin1String("set-blacklist")) {
+        const bool set = verb == QLatin1String("set-blacklist");
         const auto n = number(0, 0, 99999);
-        if (!n || args.size() != 1)
-            return fail(QStringLiteral("usage: blacklist S M NUMBER (0..99999)"));
-        const quint8 flags = truth_.blackListFlags(int(*n));
+        if (!n || (set ? args.size() < 2 : args.size() != 1))
+            return fail(set ? QStringLiteral("usage: set-blacklist S M NUMBER [a=0|1] [b=0|1]")
+                            : QStringLiteral("usage: blacklist S M NUMBER (0..99999)"));
+        quint8 flags = truth_.blackListFlags(int(*n));
+        for (const QString &a : args.mid(1)) {
+            const QString key = a.section(QLatin1Char('='), 0, 0);
+            const QString value = a.section(QLatin1Char('='), 1);
+            const quint8 mask = key == QLatin1String("a") ? 2 : key == QLatin1String("b") ? 1 : 0;
+            if (!mask || (value != QLatin1String("0") && value != QLatin1String("1")))
+                return fail(QStringLiteral("usage: set-blacklist S M NUMBER [a=0|1] [b=0|1]"));
+            flags = value == QLatin1String("1") ? quint8(flags | mask) : quint8(flags & ~mask);
+        }
+        if (set)
+            truth_.setBlackListFlags(int(*n), flags);
         return ok(QStringLiteral("a=%1 b=%2").arg(flags >> 1 & 1).arg(flags & 1));
+    }
+    if (verb == QLatin1String("fail-write")) {
+        // fail-write S M KIND N|off [silent]: KIND is a write operation (81, 84, 86, 87), alone or
+        // with its operand byte as `writes` counts it ("84-03").
+        static const QRegularExpression kind(QStringLiteral("^(81|84|86|87)(-[0-9A-Fa-f]{2})?$"));
+        const QString usage = QStringLiteral("usage: fail-write S M KIND N|off [silent] (KIND 81, 84, 86, 87 or e.g. 84-03)");
+        if (args.size() < 2 || args.size() > 3 || !kind.match(args[0]).hasMatch()
+            || (args.size() == 3 && args[2] != QLatin1String("silent")))
+            return fail(usage);
+        const QString key = args[0].toUpper();
+        if (args[1] == QLatin1String("off")) {
+            writeFailures_.remove(key);
+            return ok({});
+        }
+        const auto n = number(1, 1, 1000000);
+        if (!n)
+            return fail(usage);
+        writeFailures_[key] = {int(*n), args.size() == 3};
+        return ok({});
     }
     return std::nullopt;
 }

@@ -9,7 +9,8 @@ namespace sim {
 // is laid out from the truth exactly where the stations' read plan looks, and it answers the
 // module data requests from the truth: subscriber records (read and write), classes of service
 // (read and write), line swaps (with refusals ordered for tests), IK/VK values and black-list
-// entries. Anything else is answered as by the generic MTX module.
+// entries (read and write). Writes can be made to fail for tests, as a module that refuses a change
+// or does not answer. Anything else is answered as by the generic MTX module.
 class Mtx32Module : public MtxModule {
 public:
     explicit Mtx32Module(const ModuleDescription &description);
@@ -27,14 +28,25 @@ private:
     // class's word(s).
     QByteArray classReply(QByteArrayView head, int table, int index) const;
     QByteArray swapReply(QByteArrayView body);
-    QByteArray blackListReply(QByteArrayView body);
+    // The reply to a black-list read or write; nothing for a write ordered to go unanswered.
+    std::optional<QByteArray> blackListReply(QByteArrayView body);
     // Writes the truth's areas into the memory image, then the description's memory entries over
     // them (those stay as the description gives them).
     void regenerateImage();
     void countWrite(const QString &key) { ++writes_[key]; }
+    // Whether the write counted under `key` ("84-03", "87-02", ...) is one that an order of
+    // `fail-write` makes fail; *silent tells whether it then goes unanswered.
+    bool writeFails(const QString &key, bool *silent);
 
     Mtx32Truth truth_;
     QMap<QString, qint64> writes_;
+    // Orders of `fail-write` by kind ("84", "84-03", "87", ...): how many writes still fail, and
+    // whether they go unanswered rather than answered with the values kept.
+    struct WriteFailure {
+        int count = 0;
+        bool silent = false;
+    };
+    QMap<QString, WriteFailure> writeFailures_;
     int swapsToRefuse_ = 0;
     quint16 refusalStatus_ = 0;
 };

@@ -23,7 +23,8 @@ class SimModule;
 inline const QStringList kModuleDataCommands = {
     QStringLiteral("line"),     QStringLiteral("set-line"),    QStringLiteral("class"),  QStringLiteral("set-class"),
     QStringLiteral("mtx-info"), QStringLiteral("set-mtx"),     QStringLiteral("writes"), QStringLiteral("refuse-swap"),
-    QStringLiteral("ikvk"),     QStringLiteral("blacklist"),
+    QStringLiteral("ikvk"),     QStringLiteral("blacklist"),   QStringLiteral("set-blacklist"),
+    QStringLiteral("fail-write"),
 };
 
 // A command line of the control interface split into words; the text of free-text commands is

@@ -25,13 +25,16 @@ void ModuleSelectors::refill()
         return;
     QComboBox *ko = combo("cbxKOModule");
     const QString rememberedKo = ko ? ko->currentText() : QString();
+    QComboBox *black = combo("cbxBlackModule");
+    const QString rememberedBlack = black ? black->currentText() : QString();
 
     ModuleSelectorPlan::Options options;
     options.traceRight = trace_right_ && trace_right_();
     options.isdn = settings_.isdn == 1;
     options.ikVk = settings_.ikVk == 1;
     options.blackList = settings_.blackList == 1;
-    const ModuleSelectorPlan plan = ModuleSelectorPlan::make(registry_.moduleSelectorNames(), rememberedKo, options);
+    const ModuleSelectorPlan plan =
+        ModuleSelectorPlan::make(registry_.moduleSelectorNames(), rememberedKo, options, rememberedBlack);
 
     auto fill = [](QComboBox *box, const QStringList &items, int selected) {
         if (!box)
@@ -44,7 +47,7 @@ void ModuleSelectors::refill()
     fill(ko, plan.names, plan.koIndex);
     fill(combo("cbxAXModule"), plan.allItems, plan.axIndex);
     fill(combo("cbxPaintModule"), plan.names, plan.firstIndex);
-    fill(combo("cbxBlackModule"), plan.names, plan.firstIndex);
+    fill(black, plan.names, plan.blackIndex);
     fill(combo("cbxISDNModule"), plan.names, plan.firstIndex);
     for (const QString &tab : plan.tabsToShow)
         if (show_tab_)
@@ -58,4 +61,19 @@ void ModuleSelectors::refill()
         }
         Q_EMIT ikVkViewRefreshRequested();
     }
+    Q_EMIT refilled();
+}
+
+int ModuleSelectors::moduleOfItem(const ModuleRegistry &registry, int item, const QString &text)
+{
+    if (item < 0 || text.isEmpty())
+        return -1;
+    int k = 0;
+    for (int m = 0; m < registry.count(); ++m) {
+        if (registry.module(m).dataState == 0)
+            continue;
+        if (k++ == item)
+            return registry.module(m).name == text ? m : registry.GetModuleIndex(text);
+    }
+    return registry.GetModuleIndex(text);
 }

@@ -23,6 +23,11 @@ public:
     // Whether the current user may trace (shows TabSheet4); no right until access control says so.
     void setTraceRight(std::function<bool()> traceRight) { trace_right_ = std::move(traceRight); }
 
+    // The module an item of a selector names: items are the modules with data in registry order,
+    // so the item's place decides (a name may repeat at another server) while its name still
+    // matches; else the first module of that name. -1 for no item or no such module.
+    static int moduleOfItem(const ModuleRegistry &registry, int item, const QString &text);
+
 public Q_SLOTS:
     // Fills every selector that exists from the registry's modules with data.
     void refill();
@@ -30,6 +35,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     // cbxIkVkMOdule and cbxIkVk got their first items: the IK/VK view shows them.
     void ikVkViewRefreshRequested();
+    // Every selector was refilled (without change signals): a tab whose selector now names
+    // another module than it shows draws that module.
+    void refilled();
 
 private:
     QComboBox *combo(const char *name) const;

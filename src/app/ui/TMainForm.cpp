@@ -11,6 +11,8 @@
 #include "events/ui/TfrmOpLog.h"
 #include "platform/ui/Translator.h"
 #include "protocol/ui/TfrmNotWritedData.h"
+#include "subscribers/ui/BlackListPage.h"
+#include "subscribers/ui/ClassOfServicePage.h"
 #include "subscribers/ui/SubscribersPage.h"
 #include "subscribers/ui/TCrossForm.h"
 
@@ -24,7 +26,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -127,6 +131,8 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QStringLiteral("TabSheet9"))), s.isdn == 1);
     Debug1_->setEnabled(s.debug != 0);
     PageControl1_->setCurrentWidget(tabSheet(QStringLiteral("TabSheet7")));
+    shown_tab_ = PageControl1_->currentWidget();
+    connect(PageControl1_, &QTabWidget::currentChanged, this, &TMainForm::PageControl1Change);
 
     if (station_.hasModules()) {
         connect(&station_.modules(), &ModuleRegistry::statusLineChanged, this,
@@ -138,6 +144,26 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         module_selectors_ = new ModuleSelectors(*this, station_.modules(), s,
                                                 [this](const QString &tab) { setTabShown(tab, true); }, this);
         module_selectors_->setTraceRight([this] { return station_.rights().has(AccessRights::Right::Trace); });
+
+        // The class-of-service and black-list tabs; their selectors are refilled with the others.
+        QWidget *classes = tabSheet(QStringLiteral("TabSheet2"));
+        classes_page_ = new ClassOfServicePage(station_, classes);
+        classes->layout()->addWidget(classes_page_);
+        QWidget *blackList = tabSheet(QStringLiteral("TabSheet3"));
+        black_list_page_ = new BlackListPage(station_, blackList);
+        blackList->layout()->addWidget(black_list_page_);
+        connect(module_selectors_, &ModuleSelectors::refilled, classes_page_, &ClassOfServicePage::selectorsRefilled);
+        connect(module_selectors_, &ModuleSelectors::refilled, black_list_page_, &BlackListPage::selectorsRefilled);
+        // Saved classes: the module is listed as not written, and the service grid of the
+        // subscriber tab shows them.
+        connect(classes_page_, &ClassOfServicePage::moduleDataEdited, &station_.modules(), &ModuleRegistry::UpdateModuleData);
+        connect(classes_page_, &ClassOfServicePage::moduleDataEdited, subscribers_page_, [this] {
+            const QModelIndex current = subscribers_page_->sgdSubscrTbl()->currentIndex();
+            subscribers_page_->DrawSubscrServiceData(current.isValid() ? current.row() : -1);
+        });
+        // No tab change while the black list is read or written.
+        connect(black_list_page_, &BlackListPage::pageChangeLocked, this,
+                [this](bool locked) { PageControl1_->tabBar()->setEnabled(!locked); });
 
         // Unwritten data: every edit shows its module in the window "Данные не записаны", whose
         // being shown asks a second question at close.
@@ -308,6 +334,21 @@ void TMainForm::N1Click()
     if (!station_.rights().has(AccessRights::Right::ReCross))
         return;
     crossForm_->exec();
+}
+
+void TMainForm::PageControl1Change(int)
+{
+    QWidget *left = shown_tab_;
+    shown_tab_ = PageControl1_->currentWidget();
+    if (settling_tabs_)
+        return;
+    settling_tabs_ = true;
+    if (classes_page_ && left == tabSheet(QStringLiteral("TabSheet2")))
+        classes_page_->settleBeforeLeaving();
+    // A write of the black list that begins shows its progress on its own tab.
+    if (black_list_page_ && left == tabSheet(QStringLiteral("TabSheet3")) && black_list_page_->settleBeforeLeaving())
+        PageControl1_->setCurrentWidget(left);
+    settling_tabs_ = false;
 }
 
 QAction *TMainForm::menuCommand(const QString &objectName) const

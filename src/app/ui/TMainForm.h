@@ -15,6 +15,8 @@ class TCrossForm;
 class TfrmNotWritedData;
 class TfrmOpLog;
 class AccessUi;
+class BlackListPage;
+class ClassOfServicePage;
 
 // The main window "Vexa Orsen": the page control with the tabs of the subsystems, the main menu
 // and the four status-bar panels. It shows what the station holds; subsystems add their pages,
@@ -47,6 +49,10 @@ public:
     AccessUi *access() const { return access_; }
     // The subscriber tab (TabSheet1); null without a module registry.
     SubscribersPage *subscribersPage() const { return subscribers_page_; }
+    // The class-of-service tab (TabSheet2) and the black-list tab (TabSheet3); null without a
+    // module registry.
+    ClassOfServicePage *classOfServicePage() const { return classes_page_; }
+    BlackListPage *blackListPage() const { return black_list_page_; }
     // The window of unwritten data "Данные не записаны"; null without a module registry. The
     // equipment tree's write commands call its WriteModuleChanges (MTX) or RemoveModule (LBR8).
     TfrmNotWritedData *frmNotWritedData() const { return frmNotWritedData_; }
@@ -76,6 +82,9 @@ public Q_SLOTS:
     void N23Click();
     // "Перекроссировка": the re-crossing journal, modally.
     void N1Click();
+    // Another tab was chosen: edits left on the class-of-service or the black-list tab are
+    // settled first (saved, written or dropped as the operator answers).
+    void PageControl1Change(int index);
 
 Q_SIGNALS:
     void languageApplied();
@@ -103,6 +112,10 @@ private:
     TfrmOpLog *frmOpLog_ = nullptr;
     ModuleSelectors *module_selectors_ = nullptr;
     SubscribersPage *subscribers_page_ = nullptr;
+    ClassOfServicePage *classes_page_ = nullptr;
+    BlackListPage *black_list_page_ = nullptr;
+    QWidget *shown_tab_ = nullptr;
+    bool settling_tabs_ = false;
     TfrmNotWritedData *frmNotWritedData_ = nullptr;
     TCrossForm *crossForm_ = nullptr;
     AccessUi *access_ = nullptr;

@@ -13,6 +13,7 @@
 #include "link/ServerLink.h"
 #include "link/TSrvRecord.h"
 #include "platform/Clock.h"
+#include "platform/ui/TableExporter.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
 #include "subscribers/CrossJournal.h"
@@ -137,6 +138,11 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
     for (int c = 0; c < int(std::size(widths)); ++c)
         sgdSubscrTbl_->setColumnWidth(c, widths[c]);
 
+    // Export and print of the grid as shown; the hidden index column is the grid's own.
+    exporter_ = new TableExporter(
+        sgdSubscrTbl_, [this] { return S(subscribersText::kSubscrTitle).arg(cbxAXModule_->currentText()); }, this);
+    exporter_->setSkippedColumns({SubscriberTable::ColIndex});
+
     // The service grid and the name grid of the selected subscriber.
     sgdSubscrServiceData_ = named(new QTableWidget(this), "sgdSubscrServiceData");
     setUpSmallGrid(sgdSubscrServiceData_, rowHeight);
@@ -154,6 +160,11 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
     auto *right = new QVBoxLayout;
     right->addWidget(sgdSubscrServiceData_, 1);
     right->addWidget(sgdSubscrName_);
+    auto *exportRow = new QHBoxLayout;
+    exportRow->addStretch();
+    exportRow->addWidget(exporter_->createExportButton(QStringLiteral("btnExportSubscr"), this));
+    exportRow->addWidget(exporter_->createPrintButton(QStringLiteral("btnPrintSubscr"), this));
+    right->addLayout(exportRow);
     pnlSubscrData_ = new QWidget(this);
     pnlSubscrData_->setObjectName(QStringLiteral("pnlSubscrData"));
     pnlSubscrData_->setLayout(right);

@@ -18,6 +18,7 @@ class RereadSubscrDialog;
 class SortHeaderView;
 class Station;
 class SubscriberTableModel;
+class TableExporter;
 
 // The subscriber tab ("Абонентские характеристики", TabSheet1 of the main window): the module filter cbxAXModule,
 // the subscriber grid sgdSubscrTbl with its five sort keys, the service grid and the name grid of
@@ -41,6 +42,8 @@ public:
     NumChangeDialog *spfNumChange() const { return spfNumChange_; }
     RereadSubscrDialog *spfRereadSubscr() const { return spfRereadSubscr_; }
     CrossDlg *crossDlg() const { return crossDlg_; }
+    // "Экспорт в CSV…" and "Печать…" of the grid as it is shown.
+    TableExporter *exporter() const { return exporter_; }
 
     // The record position of the selected row; -1 when none.
     int selectedPosition() const;
@@ -119,6 +122,7 @@ private:
     NumChangeDialog *spfNumChange_;
     RereadSubscrDialog *spfRereadSubscr_;
     CrossDlg *crossDlg_;
+    TableExporter *exporter_;
     std::function<QString(int)> server_name_;
     bool rebuilding_ = false;
 };
