@@ -26,7 +26,9 @@ void ModulePolling::RefreshTimerOnTimer(int index)
         return;
     TModulesCollectionItem &m = registry_.module(index);
     const bool knownServer = m.serverNr >= 0 && m.serverNr < link_.serverCount();
-    if (!knownServer || !link_.rack(m.serverNr)) {
+    // The polling requests are MTX requests: an LBR8 module (family 1) speaks its own protocol,
+    // whatever blocks of its number the racks show, and is never polled.
+    if (!knownServer || !link_.rack(m.serverNr) || m.family != 2) {
         if (m.pollingTimer)
             m.pollingTimer->stop();
         return;

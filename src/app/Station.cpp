@@ -18,11 +18,13 @@
 #include "events/OperatorLog.h"
 #include "link/AlertTimer.h"
 #include "link/ModuleRequests.h"
+#include "link/PacketCodec.h"
 #include "link/ServerLink.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
+#include "protocol/Lbr8Protocol.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
 #include "subscribers/BlackListExchange.h"
@@ -63,8 +65,9 @@ Station::~Station()
     // The event log outlives the registry that resolves its module events.
     if (events_)
         events_->setModuleResolver({});
-    // The reader, the writer and the black list refer to the registry.
+    // The readers, the writer and the black list refer to the registry.
     black_list_.reset();
+    lbr8_.reset();
     mtx32_writer_.reset();
     mtx32_.reset();
 }
@@ -139,12 +142,16 @@ Station::StartResult Station::initialize()
         directory_->LookupSubscriberDirectory(record, serverNr, moduleNr);
     });
 
-    // The MTX32 reader: the first "RUN" of a module with nothing read (and nothing restored from
-    // the saved files) starts its read; a lost module ends its exchange.
+    // The readers: the first "RUN" of an MTX module with nothing read (and nothing restored from
+    // the saved files), or the first link of an LBR8 module, starts its read by the plan of its
+    // family; a lost module ends its exchange.
     mtx32_ = std::make_unique<Mtx32Reader>(*modules_, *events_, settings_);
+    lbr8_ = std::make_unique<Lbr8Protocol>(*modules_, *events_);
     connect(modules_.get(), &ModuleRegistry::moduleReadRequested, this,
             [this](int index, ModuleRegistry::ReadPlan plan, const QString &reason) {
-                if (plan == ModuleRegistry::ReadPlan::Mtx32)
+                if (plan == ModuleRegistry::ReadPlan::Lbr8)
+                    lbr8_->StartLbr8Read(index, reason);
+                else
                     mtx32_->StartModuleRead(index, reason);
             });
     connect(modules_.get(), &ModuleRegistry::exchangeAbortRequested, this,
@@ -152,6 +159,8 @@ Station::StartResult Station::initialize()
                 // The MTX modules of both plans end their exchange the same way.
                 if (modules_->module(index).family == 2)
                     mtx32_->AbortModuleExchange(index, reason, eventType);
+                else
+                    lbr8_->AbortLbr8Exchange(index, reason, eventType);
             });
 
     // The change encoder follows its runs through the reader, which decodes their replies.
@@ -166,6 +175,11 @@ Station::StartResult Station::initialize()
             [this](int index) { cross_->discardPending(modules_->moduleName(index)); });
     // A full read replaces the records the pending re-crossings were made on.
     connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, this,
+            [this](int index) { cross_->discardPending(modules_->moduleName(index)); });
+    // An LBR8 module's re-crossings are done once its data reached ROM.
+    connect(lbr8_.get(), &Lbr8Protocol::pendingCrossesCommitRequested, this,
+            [this](int index) { cross_->WriteCross(modules_->moduleName(index)); });
+    connect(lbr8_.get(), &Lbr8Protocol::fullReadStarted, this,
             [this](int index) { cross_->discardPending(modules_->moduleName(index)); });
 
     // The black list reads and writes through the reader's queues and takes its replies; a run
@@ -251,11 +265,23 @@ Station::LinkResult Station::createLink()
         return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
     });
     connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);
+    // Every MTX module's replies go to the MTX reader, which decodes them by the module's family;
+    // LBR8 frames go to their own protocol, which also takes the modules' reply time-outs.
     connect(link_.get(), &ServerLink::moduleReplyReceived, this,
             [this](int index, ServerLink::ReplyDecoder decoder, const QByteArray &reply) {
-                if (decoder == ServerLink::ReplyDecoder::Mtx32 && mtx32_)
+                if (decoder == ServerLink::ReplyDecoder::Lbr8)
+                    lbr8_->DispatchLbr8Reply(reply, index);
+                else
                     mtx32_->DispatchModuleReply(reply, index);
             });
+    lbr8_->setFrameSender([this](int index, const QByteArray &frame) {
+        const TModulesCollectionItem &m = modules_->module(index);
+        if (!link_->dropOutPackets())
+            link_->SendCmdPacket(m.serverNr, lnk::Cmd::ToModule, 0, frame, quint8(lnk::kAddressLbr8 + (m.moduleNr & 0x3F)),
+                                 lnk::kKindModuleFrame, 0);
+    });
+    connect(requests_.get(), &ModuleRequests::lbr8AckTimedOut, lbr8_.get(), &Lbr8Protocol::ackTimedOut);
+    connect(requests_.get(), &ModuleRequests::lbr8ReplyTimedOut, lbr8_.get(), &Lbr8Protocol::replyTimedOut);
     connect(requests_.get(), &ModuleRequests::exchangeAbortRequested, this,
             [this](int index, const QString &reason, int eventType) {
                 if (mtx32_ && modules_->module(index).family == 2)
@@ -283,6 +309,7 @@ Station::LinkResult Station::createLink()
     equipment_->attachLink(*link_);
     // A module read shows its equipment in the tree; its board reports light the rack's lamps.
     connect(mtx32_.get(), &Mtx32Reader::moduleBranchRebuildRequested, equipment_.get(), &EquipmentTree::RebuildModuleBranch);
+    connect(lbr8_.get(), &Lbr8Protocol::moduleBranchRebuildRequested, equipment_.get(), &EquipmentTree::RebuildModuleBranch);
     connect(mtx32_.get(), &Mtx32Reader::boardStateReported, equipment_.get(), &EquipmentTree::setBoardState);
     return LinkResult::Ok;
 }

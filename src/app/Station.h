@@ -14,6 +14,7 @@ class BlackListExchange;
 class CrossJournal;
 class EquipmentTree;
 class EventLog;
+class Lbr8Protocol;
 class ModulePolling;
 class ModuleRegistry;
 class ModuleRequests;
@@ -80,9 +81,12 @@ public:
     bool hasModules() const { return bool(modules_); }
     // The subscriber directory (exists once the data module is created).
     SubscrNamesTbl &directory() { return *directory_; }
-    // The reader of MTX32 modules (exists once initialize() has succeeded): started by the first
-    // "RUN" of a module with nothing read, fed by the module replies of the link.
+    // The reader of MTX modules of both families (exists once initialize() has succeeded): started
+    // by the first "RUN" of a module with nothing read, fed by the module replies of the link.
     Mtx32Reader &mtx32() { return *mtx32_; }
+    // The protocol of the LBR8 modules (exists once initialize() has succeeded): reads, writes and
+    // aborts, fed by the LBR8 frames of the link and the modules' reply timers.
+    Lbr8Protocol &lbr8() { return *lbr8_; }
     // The change encoder of the MTX modules (exists once initialize() has succeeded): writes a
     // module's changes and discards them; its runs end with the reader's.
     Mtx32Writer &mtx32Writer() { return *mtx32_writer_; }
@@ -133,6 +137,7 @@ private:
     std::unique_ptr<Mtx32Reader> mtx32_;
     std::unique_ptr<Mtx32Writer> mtx32_writer_;
     std::unique_ptr<BlackListExchange> black_list_;
+    std::unique_ptr<Lbr8Protocol> lbr8_;
     std::unique_ptr<ServerLink> link_;
     std::unique_ptr<ModuleRequests> requests_;
     std::unique_ptr<EquipmentTree> equipment_;

@@ -16,7 +16,7 @@
 //   STR0-39 app (start-up, main window)      STR40-59 events         STR60-99 module registry, tasks
 //   STR100-179 link                          STR180-239 protocol     STR240-319 subscribers
 //   STR320-379 equipment                     STR380-409 terminal     STR410-429 isdn
-//   STR430-458 access
+//   STR430-458 access                        STR500-539 protocol (continued)
 struct StringKey {
     const char *key;
     const char *builtin;

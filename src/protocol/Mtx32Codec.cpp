@@ -238,11 +238,12 @@ void decodeServiceNibbles(const QByteArray &image, TModulesCollectionItem &m)
     }
 }
 
-QList<QByteArray> decodeIkVkBitmaps(const QByteArray &image, TModulesCollectionItem &m)
+QList<QByteArray> decodeIkVkBitmaps(const QByteArray &image, TModulesCollectionItem &m, const IkVkLayout &layout)
 {
     QList<QByteArray> reads;
+    const int rows = qMin(layout.rows, int(m.ikVkTable.size()));
     auto direction = [&](quint16 bitmap, int presentAt, quint8 table) {
-        for (int i = 0; i < kIkVkRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             const quint16 w = imageWord(image, bitmap + i);
             IkVkRecord &rec = m.ikVkTable[size_t(i)];
             for (int j = 0; j < 16; ++j) {
@@ -253,10 +254,10 @@ QList<QByteArray> decodeIkVkBitmaps(const QByteArray &image, TModulesCollectionI
             }
         }
     };
-    direction(addr::kIkBitmap, TModulesCollectionItem::IkVkIkPresent, kIkTable);
-    direction(addr::kVkBitmap, TModulesCollectionItem::IkVkVkPresent, kVkTable);
-    for (int i = 0; i < kIkVkRows; ++i)
-        m.ikVkTable[size_t(i)][TModulesCollectionItem::IkVkHeader] = quint8(imageWord(image, addr::kIkVkHeaders + i));
+    direction(layout.ikBitmap, TModulesCollectionItem::IkVkIkPresent, kIkTable);
+    direction(layout.vkBitmap, TModulesCollectionItem::IkVkVkPresent, kVkTable);
+    for (int i = 0; i < rows; ++i)
+        m.ikVkTable[size_t(i)][TModulesCollectionItem::IkVkHeader] = quint8(imageWord(image, layout.headers + i));
     return reads;
 }
 
@@ -280,19 +281,10 @@ int groupPositionOfPacket(const TModulesCollectionItem &m, int packet)
     return m.groupTable[size_t(packet)];
 }
 
-void decodeSubscriber(const QByteArray &r, const TModulesCollectionItem &m, TSubscrCollectionItem &s,
-                      int monitoringClass)
+void decodeSubscriberCommon(const QByteArray &r, TSubscrCollectionItem &s, int monitoringClass)
 {
-    const int line = word(r, 5);
-    s.lineNumber = qint16(line);
-    s.equipped = !(byteAt(r, 0x15) == 0xFF && byteAt(r, 0x16) == 0xFF);
-
-    s.packetNumber = qint16(packetNumberOfLine(m, line));
-    s.groupPosition = qint16(groupPositionOfPacket(m, s.packetNumber));
-
-    s.prefixIndex = s.equipped ? qint16((byteAt(r, 0x12) & 0x0F) * 2 + (byteAt(r, 0x11) >> 7)) : 255;
+    s.lineNumber = qint16(word(r, 5));
     s.tensUnits = byteAt(r, 0x11) & 0x7F;
-    s.cliCategory = byteAt(r, 0x1A) >> 4;
     s.fieldR1E = byteAt(r, 0x1E) >> 4;
 
     const quint16 w13 = word(r, 0x13);
@@ -319,7 +311,10 @@ void decodeSubscriber(const QByteArray &r, const TModulesCollectionItem &m, TSub
         s.classOfService = qint16((byteAt(r, 0x16) & 0x70) >> 4);
     }
     s.notMonitored = s.classOfService != monitoringClass;
+}
 
+void keepAsPrevious(TSubscrCollectionItem &s)
+{
     s.prevPrefixIndex = s.prefixIndex;
     s.prevTensUnits = s.tensUnits;
     s.prevCliCategory = s.cliCategory;
@@ -331,6 +326,19 @@ void decodeSubscriber(const QByteArray &r, const TModulesCollectionItem &m, TSub
     s.prevBanLocal = s.banLocal;
     s.prevBanLongDistance = s.banLongDistance;
     s.prevEquipped = s.equipped;
+}
+
+void decodeSubscriber(const QByteArray &r, const TModulesCollectionItem &m, TSubscrCollectionItem &s,
+                      int monitoringClass)
+{
+    const int line = word(r, 5);
+    s.equipped = !(byteAt(r, 0x15) == 0xFF && byteAt(r, 0x16) == 0xFF);
+    s.packetNumber = qint16(packetNumberOfLine(m, line));
+    s.groupPosition = qint16(groupPositionOfPacket(m, s.packetNumber));
+    s.prefixIndex = s.equipped ? qint16((byteAt(r, 0x12) & 0x0F) * 2 + (byteAt(r, 0x11) >> 7)) : 255;
+    s.cliCategory = byteAt(r, 0x1A) >> 4;
+    decodeSubscriberCommon(r, s, monitoringClass);
+    keepAsPrevious(s);
 }
 
 bool decodeClassOfService(const QByteArray &r, TModulesCollectionItem &m)
@@ -361,12 +369,12 @@ bool decodeClassOfService(const QByteArray &r, TModulesCollectionItem &m)
     return true;
 }
 
-bool decodeIkVkValue(const QByteArray &r, TModulesCollectionItem &m)
+bool decodeIkVkValue(const QByteArray &r, TModulesCollectionItem &m, int rows)
 {
     const int k = word(r, 5);
     const int row = k >> 4;
     const int circuit = k & 0x0F;
-    if (row >= kIkVkRows)
+    if (row >= qMin(rows, int(m.ikVkTable.size())))
         return false;
     int at = -1;
     if (byteAt(r, 4) == kIkTable)

@@ -125,9 +125,19 @@ QString blackListDigits(const QByteArray &image);
 QString blackListCode(const QByteArray &image);
 // The 15 bytes at 6004h as 30 nibbles, low nibble first.
 void decodeServiceNibbles(const QByteArray &image, TModulesCollectionItem &m);
+// Where a family keeps its IK/VK bitmaps: per row a word of present IK circuits, one of present VK
+// circuits and one whose low byte is the row's header.
+struct IkVkLayout {
+    quint16 ikBitmap;
+    quint16 vkBitmap;
+    quint16 headers;
+    int rows;
+};
+inline constexpr IkVkLayout kIkVkLayout{addr::kIkBitmap, addr::kVkBitmap, addr::kIkVkHeaders, kIkVkRows};
 // Present IK and VK circuits and row headers from the bitmaps; returns the value reads of the
 // present circuits: every IK circuit first, then every VK circuit.
-QList<QByteArray> decodeIkVkBitmaps(const QByteArray &image, TModulesCollectionItem &m);
+QList<QByteArray> decodeIkVkBitmaps(const QByteArray &image, TModulesCollectionItem &m,
+                                    const IkVkLayout &layout = kIkVkLayout);
 // The last subscriber line of the module (at most 2047).
 int lastLine(const QByteArray &image);
 
@@ -141,10 +151,17 @@ int groupPositionOfPacket(const TModulesCollectionItem &m, int packet);
 // copies the values into the previous values. The directory data is not touched.
 void decodeSubscriber(const QByteArray &r, const TModulesCollectionItem &m, TSubscrCollectionItem &s,
                       int monitoringClass);
+// The fields of a subscriber record that both MTX families lay out alike: line number, tens and
+// units, the field of r[1Eh], the word at r[13h] (bans, number count, SOVA, line type), the
+// key-password, the class with the service flags of an extended class, and the monitoring mark.
+void decodeSubscriberCommon(const QByteArray &r, TSubscrCollectionItem &s, int monitoringClass);
+// The decoded values become the previous values, against which the writer finds the changes.
+void keepAsPrevious(TSubscrCollectionItem &s);
 // Class-of-service reply (04h, 84h): the standard (table 03h) or extended (table 02h) record,
 // copied to its previous record. False when the table or the index names no record.
 bool decodeClassOfService(const QByteArray &r, TModulesCollectionItem &m);
-// IK/VK value reply (06h): false when the table or the circuit names no entry.
-bool decodeIkVkValue(const QByteArray &r, TModulesCollectionItem &m);
+// IK/VK value reply (06h): false when the table or the circuit names no entry of the module's
+// `rows` rows.
+bool decodeIkVkValue(const QByteArray &r, TModulesCollectionItem &m, int rows = kIkVkRows);
 
 } // namespace mtx32

@@ -1,5 +1,6 @@
 #include "Mtx32Reader.h"
 
+#include "Mtx128Codec.h"
 #include "Mtx32Codec.h"
 #include "ProtocolStrings.h"
 #include "app/ModuleRegistry.h"
@@ -67,7 +68,7 @@ void Mtx32Reader::StartModuleRead(int moduleIndex, const QString &reason)
     m.operationState = 2;
     registry_.ProgressReset(moduleIndex);
     m.dataQueue.clear();
-    m.dataQueue.append(readPlan(settings_.isdn == 1));
+    m.dataQueue.append(m.MTX128 ? mtx128::readPlan(settings_.isdn == 1) : readPlan(settings_.isdn == 1));
     m.progressStep = 100.0f / float(m.dataQueue.size());
     m.progressActive = true;
     sendRequest(moduleIndex, m.dataQueue.first());
@@ -188,14 +189,32 @@ void Mtx32Reader::finishSkippedRun(int moduleIndex)
 
 // ---- Replies ----------------------------------------------------------------------------------
 
+void Mtx32Reader::dropReply(int moduleIndex, QByteArrayView reply, const char *why)
+{
+    ++dropped_;
+    const TModulesCollectionItem &m = registry_.module(moduleIndex);
+    // Level 4: in the debug log when it is that detailed, never in the event table.
+    const QByteArray head = reply.first(qMin<qsizetype>(reply.size(), 16)).toByteArray();
+    events_.AddModuleEvent(4, 0, moduleIndex,
+                           S(protocol::kReplyDropped).arg(reply.size()).arg(QString::fromLatin1(head.toHex(' '))).arg(dropped_));
+    qCDebug(lcMtx32).noquote() << moduleTag(m) << "dropped a reply:" << why;
+}
+
 void Mtx32Reader::DispatchModuleReply(const QByteArray &reply, int moduleIndex)
 {
     if (!registry_.isValidIndex(moduleIndex))
         return;
     QByteArray r;
-    if (!mtx32::replyBuffer(reply, &r) || byteAt(r, 0) < 3)
+    if (!mtx32::replyBuffer(reply, &r)) {
+        dropReply(moduleIndex, reply, "its length byte claims more than was received");
         return;
+    }
+    if (byteAt(r, 0) < 3) {
+        dropReply(moduleIndex, reply, "too short");
+        return;
+    }
     TModulesCollectionItem &m = registry_.module(moduleIndex);
+    const bool mtx128 = m.MTX128;
     const quint8 group = byteAt(r, 2);
     if (group == kGroupDiagnostics) {
         // Diagnostics results come on their own and take no part in the queues.
@@ -205,18 +224,30 @@ void Mtx32Reader::DispatchModuleReply(const QByteArray &reply, int moduleIndex)
         return;
     }
     if (group != kGroupEquipment && group != kGroupData && group != kGroupIsdn && group != kGroupMonitoring) {
-        qCDebug(lcMtx32).noquote() << moduleTag(m) << "reply of unknown group" << r.first(byteAt(r, 0) + 1).toHex(' ');
+        // Not an MTX reply at all (an LBR8 frame, for one, carries its kind byte here).
+        dropReply(moduleIndex, reply, "no group of the MTX replies");
         return;
     }
 
-    // The remaining count: the requests of the queue this reply answers, this one included.
-    int remaining;
-    if (m.dataQueue.isEmpty())
-        remaining = int(m.pollingQueue.size());
-    else if (m.dataQueue.first() == m.currentRequest)
-        remaining = int(m.dataQueue.size());
-    else
-        remaining = int(m.pollingQueue.size());
+    // A subscriber record must reach its last field (r[1Eh]; the length byte counts the body less
+    // two): a shorter one would make a record of zeros. It is not taken, and its request is sent
+    // again when its time is up.
+    if (group == kGroupData && (byteAt(r, 3) == 0x01 || byteAt(r, 3) == 0x81) && byteAt(r, 0) + 2 < 0x1E) {
+        dropReply(moduleIndex, reply, "subscriber record cut short");
+        return;
+    }
+
+    // The remaining count: the requests of the queue this reply answers, this one included. The
+    // 128-line family counts none for call reports.
+    int remaining = 0;
+    if (!mtx128 || group != kGroupMonitoring) {
+        if (m.dataQueue.isEmpty())
+            remaining = int(m.pollingQueue.size());
+        else if (m.dataQueue.first() == m.currentRequest)
+            remaining = int(m.dataQueue.size());
+        else
+            remaining = int(m.pollingQueue.size());
+    }
     if (remaining == 1)
         m.awaitingReply = false;
 
@@ -224,9 +255,12 @@ void Mtx32Reader::DispatchModuleReply(const QByteArray &reply, int moduleIndex)
         m.awaitingReply = false;
         if (m.replyTimer)
             m.replyTimer->stop();
-        // Module data that nothing asked for is not taken.
-        if (group == kGroupData && remaining == 0)
+        // Module data that nothing asked for is not taken from a 32-line module; the 128-line
+        // family decodes it all the same.
+        if (group == kGroupData && remaining == 0 && !mtx128) {
+            qCDebug(lcMtx32).noquote() << moduleTag(m) << "module data that nothing asked for";
             return;
+        }
     }
 
     const int runState = m.operationState;
@@ -275,7 +309,7 @@ void Mtx32Reader::decode(const QByteArray &r, int moduleIndex, int remaining)
     case kGroupEquipment:
         if (op == 0x01)
             Q_EMIT boardStateReported(moduleIndex, word(r, 5), (byteAt(r, 7) & 3) == 2 ? 1 : 2);
-        else if (op == 0x07)
+        else if (op == 0x07 && !m.MTX128)   // a 128-line module relays for nobody
             transit(r, moduleIndex);
         return;
     case kGroupData:
@@ -302,20 +336,30 @@ void Mtx32Reader::decode(const QByteArray &r, int moduleIndex, int remaining)
                 m.dataQueue.insert(qMin<qsizetype>(1, m.dataQueue.size()), m.currentRequest);
             return;
         case 0x06:
-            decodeIkVkValue(r, m);
+            decodeIkVkValue(r, m, m.MTX128 ? mtx128::kRows : kIkVkRows);
             return;
         case 0x07:
-        case 0x87:
-            Q_EMIT blackListReplyReceived(moduleIndex, r, remaining);
+        case 0x87: {
+            // The share of the black-list exchange done: the 128-line family counts what is left
+            // in the data queue, the 32-line family the remaining count.
+            const int count = m.blackListCount;
+            const int left = m.MTX128 ? int(m.dataQueue.size()) : remaining + 1;
+            const int progress = count > 0 ? qBound(0, (count - left) * 100 / count, 100) : 0;
+            Q_EMIT blackListReplyReceived(moduleIndex, r, remaining, progress);
             return;
+        }
         default:
             qCDebug(lcMtx32).noquote() << moduleTag(m) << "module data reply of operation" << Qt::hex << op;
             return;
         }
     case kGroupIsdn:
-        // Operation 01h belongs to the 128-line modules.
         if (op == 0x02 || op == 0x82)
             Q_EMIT isdnReplyReceived(moduleIndex, r);
+        // The detailed characteristics are decoded for the 128-line modules only.
+        else if (m.MTX128 && op == 0x01)
+            Q_EMIT characteristicsReceived(moduleIndex, r);
+        else if (m.MTX128 && op == 0x81)
+            Q_EMIT characteristicsWriteReplied(moduleIndex, r);
         return;
     case kGroupMonitoring:
         Q_EMIT monitoringPacketReceived(moduleIndex, r);
@@ -331,20 +375,19 @@ void Mtx32Reader::memoryData(const QByteArray &r, int moduleIndex)
     const quint16 address = word(r, 5);
     // Always 32 bytes, whatever count the request asked for.
     storeMemory(m.memoryImage, address, QByteArrayView(r).sliced(kMemoryDataOffset, kMemoryDataSize));
-    switch (address) {
-    case addr::kLastLine:
+    if (address == addr::kLastLine) {
         analyseImage(moduleIndex);
-        break;
-    case addr::kTypeSignature:
-        if (!(byteAt(r, 9) == 0x00 && byteAt(r, 10) == 0x6D))
+    } else if (address == addr::kTypeSignature) {
+        // Each family refuses the other's signature; nothing after it is decoded.
+        if (m.MTX128 && !mtx128::signatureMatches(r))
+            AbortModuleExchange(moduleIndex, S(protocol::kMtx32Found), 0);
+        else if (!m.MTX128 && !(byteAt(r, 9) == 0x00 && byteAt(r, 10) == 0x6D))
             AbortModuleExchange(moduleIndex, S(protocol::kMtx128Found), 0);
-        break;
-    case addr::kServiceNibbles:
+    } else if (!m.MTX128 && address == addr::kServiceNibbles) {
         // Decoded when their own reply is in, so that the saved module data holds this read's values.
         decodeServiceNibbles(m.memoryImage, m);
-        break;
-    default:
-        break;
+    } else if (m.MTX128 && (address == mtx128::addr::kServiceNibbles || address == mtx128::addr::kServiceNibbles2)) {
+        mtx128::decodeServiceNibbles(m.memoryImage, m);
     }
 }
 
@@ -353,16 +396,29 @@ void Mtx32Reader::analyseImage(int moduleIndex)
     TModulesCollectionItem &m = registry_.module(moduleIndex);
     const QByteArray &image = m.memoryImage;
     Q_EMIT isdnAreaRead(moduleIndex);
-    m.prefixTable = prefixTable(image, settings_.directoryDigits);
-    decodePacketTables(image, m);
-    m.blackListDigits = blackListDigits(image);
-    m.blackListCode = blackListCode(image);
-    if (settings_.ikVk == 1)
-        m.dataQueue.append(decodeIkVkBitmaps(image, m));
+    int last;
+    if (m.MTX128) {
+        mtx128::decodeBoardTypes(image, m);
+        m.prefixTable = prefixTable(image, settings_.directoryDigits);
+        mtx128::decodePacketTables(image, m);
+        m.blackListDigits = blackListDigits(image);
+        m.blackListCode = blackListCode(image);
+        if (settings_.ikVk == 1)
+            m.dataQueue.append(decodeIkVkBitmaps(image, m, mtx128::kIkVkLayout));
+        // The configured maximum stays: it limits the lines read.
+        last = mtx128::lastLine(image, m.MaxJqNr);
+    } else {
+        m.prefixTable = prefixTable(image, settings_.directoryDigits);
+        decodePacketTables(image, m);
+        m.blackListDigits = blackListDigits(image);
+        m.blackListCode = blackListCode(image);
+        if (settings_.ikVk == 1)
+            m.dataQueue.append(decodeIkVkBitmaps(image, m));
+        m.MaxJqNr = kLastLineMax;
+        last = lastLine(image);
+    }
 
     m.imageAnalysed = true;
-    m.MaxJqNr = kLastLineMax;
-    const int last = lastLine(image);
     for (int line = qMax(0, m.MinJqNr); line <= last; ++line)
         m.dataQueue.append(subscriberRead(line));
     if (!m.dataQueue.isEmpty())
@@ -376,7 +432,10 @@ void Mtx32Reader::subscriberRecord(const QByteArray &r, int moduleIndex, int rem
     const int pos = registry_.findOrAddSubscriber(moduleIndex, word(r, 5));
     if (pos < 0)
         return;
-    decodeSubscriber(r, m, registry_.subscriber(pos), settings_.shadow);
+    if (m.MTX128)
+        mtx128::decodeSubscriber(r, m, registry_.subscriber(pos), settings_.shadow);
+    else
+        decodeSubscriber(r, m, registry_.subscriber(pos), settings_.shadow);
     if (remaining != 1)
         return;
     if (m.operationState == 2)
@@ -416,11 +475,7 @@ void Mtx32Reader::transit(const QByteArray &r, int moduleIndex)
     inner[0] = char(length);
     const int n = qMin(length, kReplyBufferSize - 7);
     std::copy_n(r.constData() + 7, n, inner.data() + 1);
-    const TModulesCollectionItem &t = registry_.module(target);
-    if (t.family != 2)
-        return;
-    if (t.MTX128)
-        Q_EMIT mtx128ReplyUnwrapped(target, inner);
-    else
+    // The module reached is decoded by the decoders of its own family.
+    if (registry_.module(target).family == 2)
         DispatchModuleReply(inner, target);
 }

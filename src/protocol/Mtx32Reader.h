@@ -12,12 +12,15 @@ struct Settings;
 struct TModulesCollectionItem;
 struct TSubscrCollectionItem;
 
-// The MTX32 module reader: builds the read plan of a module, hands its requests one at a time to
-// the request exchange, decodes every reply of an MTX32 module into the module record and the
-// subscriber records, advances the module's data and polling queues, and says when the module is
-// read. Replies that are not module data (board states, statistics, diagnostics, ISDN, call
-// reports, black-list entries) are handed to their owners through signals. Owned by the station
-// beside the module registry; everything runs on the GUI thread.
+// The reader of the MTX modules, of both families: builds the read plan of a module, hands its
+// requests one at a time to the request exchange, decodes every reply into the module record and
+// the subscriber records, advances the module's data and polling queues, and says when the module
+// is read. The two families share the requests, the replies, the queue advance and the abort; a
+// module marked MTX128 takes the 128-line read plan, type signature, image analysis and subscriber
+// decoder (Mtx128Codec), and its own rules for unsolicited data and detailed characteristics.
+// Replies that are not module data (board states, statistics, diagnostics, ISDN, characteristics,
+// call reports, black-list entries) are handed to their owners through signals. Owned by the
+// station beside the module registry; everything runs on the GUI thread.
 class Mtx32Reader : public QObject {
     Q_OBJECT
 public:
@@ -36,15 +39,19 @@ public:
     void setRequestSender(RequestSender sender) { send_ = std::move(sender); }
     void setSkippedReporter(SkippedReporter reporter) { skipped_ = std::move(reporter); }
 
-    // Starts a full read of the module: nothing unless one of its machines is in "RUN"; otherwise
-    // the event "Начинаем чтение данных: " + reason, operation state 2 and the read plan queued and
-    // started. A module whose changes are being written is not read: the read would take over the
-    // write's queue and replies and lose its unconfirmed changes.
+    // Starts a full read of the module by the plan of its family (also the 128-line twin): nothing
+    // unless one of its machines is in "RUN"; otherwise the event "Начинаем чтение данных: " +
+    // reason, operation state 2 and the read plan queued and started. A module whose changes are
+    // being written is not read: the read would take over the write's queue and replies and lose
+    // its unconfirmed changes.
     void StartModuleRead(int moduleIndex, const QString &reason);
 
-    // One reply buffer of a module (byte 0 the frame's length byte): checked, decoded and the
-    // module's queues advanced. Also called by the transit decoder for the unwrapped reply.
+    // One reply buffer of a module (byte 0 the frame's length byte): checked, decoded by the
+    // decoders of the module's family and the module's queues advanced. Also called by the transit
+    // decoder for the unwrapped reply. A reply no decoder can take is dropped and counted.
     void DispatchModuleReply(const QByteArray &reply, int moduleIndex);
+    // Replies dropped so far (of every MTX module).
+    int droppedReplies() const { return dropped_; }
 
     // Ends the module's read or write with an error: the event "Не удалось произвести ...: " +
     // reason, the data state of a failed read or write, operation state 1 and an empty data queue.
@@ -102,16 +109,19 @@ Q_SIGNALS:
     void diagnosticsResultReceived(int moduleIndex, int diagView, int taskCode, int packetNr, int lnaInCas,
                                    int errorCode, int step, int range, int value, int diagType);
     // Black-list entry (operations 07h and 87h); remaining tells the decoder whether this reply
-    // answers the last queued request (1).
-    void blackListReplyReceived(int moduleIndex, const QByteArray &reply, int remaining);
+    // answers the last queued request (1); progress is the percentage of the black-list exchange
+    // done, by the rule of the module's family.
+    void blackListReplyReceived(int moduleIndex, const QByteArray &reply, int remaining, int progress);
+    // Detailed subscriber characteristics of an MTX128 module (group 24h, operation 01h), and the
+    // reply to their write (operation 81h).
+    void characteristicsReceived(int moduleIndex, const QByteArray &reply);
+    void characteristicsWriteReplied(int moduleIndex, const QByteArray &reply);
     // ISDN configuration data (group 24h, operations 02h and 82h).
     void isdnReplyReceived(int moduleIndex, const QByteArray &reply);
     // The ISDN area of the memory image (94E0h, 95E0h, 95F4h of the ISDN bank) was read.
     void isdnAreaRead(int moduleIndex);
     // Subscriber monitoring packet (group 25h): a call report.
     void monitoringPacketReceived(int moduleIndex, const QByteArray &reply);
-    // A transit reply unwrapped for a module of the 128-line family, whose decoder takes it.
-    void mtx128ReplyUnwrapped(int moduleIndex, const QByteArray &reply);
 
 private:
     void sendRequest(int moduleIndex, const QByteArray &request);
@@ -124,10 +134,12 @@ private:
     void finishRead(int moduleIndex);
     void finishWrite(int moduleIndex);
     void endOfQueue(int moduleIndex, int runState);
+    void dropReply(int moduleIndex, QByteArrayView reply, const char *why);
 
     ModuleRegistry &registry_;
     EventLog &events_;
     const Settings &settings_;
     RequestSender send_;
     SkippedReporter skipped_;
+    int dropped_ = 0;
 };

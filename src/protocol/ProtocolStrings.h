@@ -2,7 +2,7 @@
 
 #include "platform/StringRegistry.h"
 
-// Texts of the module data readers and writers (keys STR180-239).
+// Texts of the module data readers and writers (keys STR180-239 and STR500-539).
 namespace protocol {
 inline constexpr StringKey kStartingRead{"STR180", "Начинаем чтение данных: "};
 inline constexpr StringKey kReadFinished{"STR181", "Чтение данных завершено"};
@@ -46,6 +46,43 @@ inline constexpr StringKey kChangesCancelled{"STR211", "Произведена �
 inline constexpr StringKey kCaptionNotWritten{"STR212", "  (ДАННЫЕ НЕ ЗАПИСАНЫ)"};
 // A read asked for while the module's changes are being written.
 inline constexpr StringKey kReadRefusedWriting{"STR213", "Чтение данных не начато: идёт запись данных в модуль"};
+// The type signature of a module configured for the 128-line family.
+inline constexpr StringKey kMtx32Found{"STR214", "MTX128 ожидается, но MTX32 найден"};
+// A reply that no decoder takes (too short, of another family, with a wrong check byte, or for
+// nothing sent), in the debug log.
+inline constexpr StringKey kReplyDropped{"STR215", "Отброшен ответ модуля длиной %1 байт (%2), всего отброшено: %3"};
+
+// The LBR8 protocol: its acknowledgements and time-outs.
+inline constexpr StringKey kLbr8AckTimerSet{"STR500", "Таймер ожидания ACK установлен"};
+inline constexpr StringKey kLbr8AckTimerReset{"STR501", "Таймер ожидания ACK сброшен"};
+inline constexpr StringKey kLbr8WrongAck{"STR502", "Пришел неверный АСК пакет"};
+inline constexpr StringKey kLbr8ReplyTimerReset{"STR503", "Таймер ожидания ответа сброшен"};
+inline constexpr StringKey kLbr8NoReplyRetriesSpent{"STR504", "Ответный пакет не получен, кол-во переповторов исчерпано"};
+inline constexpr StringKey kLbr8ReasonNoReply{"STR505", "не получен ответный пакет"};
+inline constexpr StringKey kLbr8Restarted{"STR506", "Модуль рестартовал!"};
+inline constexpr StringKey kLbr8ReasonRestarted{"STR507", "модуль рестартовал"};
+inline constexpr StringKey kLbr8DiagnosticsPacket{"STR508", "передачу пакета диагностики"};
+// Reading an LBR8 module and decoding its image.
+inline constexpr StringKey kLbr8MemoryDump{"STR509", "Получен дамп памяти с адреса"};
+inline constexpr StringKey kLbr8Processing{"STR510", "Обработка принятых данных..."};
+inline constexpr StringKey kLbr8ProcessingClasses{"STR511", "Обработка данных классов обслуживания..."};
+inline constexpr StringKey kLbr8StoringLines{"STR512", "Запись АХ в таблицу..."};
+inline constexpr StringKey kLbr8BadCliCategory{"STR513", "Ошибка в категории АОН для ЛН "};
+inline constexpr StringKey kLbr8LinesProcessed{"STR514", "Обработка АХ завершена"};
+inline constexpr StringKey kLbr8LinesShown{"STR515", "Отображение АХ завершено"};
+inline constexpr StringKey kLbr8BlackListError{"STR516", "Ошибка в BlackList # "};
+// Writing an LBR8 module.
+inline constexpr StringKey kLbr8Preparing{"STR517", "Подготовка данных..."};
+inline constexpr StringKey kLbr8BlockCurrent{"STR518", "curr: "};
+inline constexpr StringKey kLbr8BlockPrevious{"STR519", "prev: "};
+inline constexpr StringKey kLbr8BlockDiffers{"STR520", "<---"};
+inline constexpr StringKey kLbr8BlocksPrepared{"STR521", "Подготовка данных завершена, блоков к записи: "};
+inline constexpr StringKey kLbr8StartingRamWrite{"STR522", "Начинаем запись данных в ОЗУ (пользователь дал команду на запись)"};
+inline constexpr StringKey kLbr8StartingRomWrite{"STR523", "Начинаем запись данных в ПЗУ (пользователь дал команду на запись)"};
+inline constexpr StringKey kLbr8RamWrittenCopying{"STR524", "Запись данных в ОЗУ завершена, посылаем пакет запроса на копирование в ПЗУ"};
+inline constexpr StringKey kLbr8RamWritten{"STR525", "Запись данных в ОЗУ завершена"};
+inline constexpr StringKey kLbr8RomWritten{"STR526", "Запись данных в ПЗУ завершена"};
+inline constexpr StringKey kLbr8RomCopyFailed{"STR527", "Копирование данных в ПЗУ не выполнено, ответ модуля: %1"};
 
 // A class write that the module answered with other values than were written.
 inline constexpr StringKey kClassRefused{"STR239", "Модуль не принял изменение класса обслуживания %1"};
@@ -58,5 +95,13 @@ inline constexpr StringKey kAll[] = {kStartingRead, kReadFinished, kWriteFinishe
                                      kChangeActivated, kChangeDeactivated, kOpLogStandardClass,
                                      kOpLogExtendedClass, kSwapLooking, kSwapCrossing, kSwapAnd, kSwapNoPartner,
                                      kPrepared, kStartingWrite, kNothingToWrite, kChangesCancelled,
-                                     kCaptionNotWritten, kReadRefusedWriting, kClassRefused};
+                                     kCaptionNotWritten, kReadRefusedWriting, kMtx32Found, kReplyDropped,
+                                     kLbr8AckTimerSet, kLbr8AckTimerReset, kLbr8WrongAck, kLbr8ReplyTimerReset,
+                                     kLbr8NoReplyRetriesSpent, kLbr8ReasonNoReply, kLbr8Restarted,
+                                     kLbr8ReasonRestarted, kLbr8DiagnosticsPacket, kLbr8MemoryDump, kLbr8Processing,
+                                     kLbr8ProcessingClasses, kLbr8StoringLines, kLbr8BadCliCategory,
+                                     kLbr8LinesProcessed, kLbr8LinesShown, kLbr8BlackListError, kLbr8Preparing,
+                                     kLbr8BlockCurrent, kLbr8BlockPrevious, kLbr8BlockDiffers, kLbr8BlocksPrepared,
+                                     kLbr8StartingRamWrite, kLbr8StartingRomWrite, kLbr8RamWrittenCopying,
+                                     kLbr8RamWritten, kLbr8RomWritten, kLbr8RomCopyFailed, kClassRefused};
 } // namespace protocol

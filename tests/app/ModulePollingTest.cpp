@@ -66,6 +66,7 @@ private Q_SLOTS:
     void polledKitsFromTheRack();
     void serverWithoutRackStopsTheTimerAtTheFirstTick();
     void notConnectedServerIsNotPolled();
+    void lbr8ModuleIsNeverPolled();
 
 private:
     std::unique_ptr<StationFixture> station_;
@@ -133,6 +134,21 @@ void ModulePollingTest::notConnectedServerIsNotPolled()
     QVERIFY(reg.module(index).pollingTimer->isActive());
     QVERIFY(reg.module(index).pollingQueue.isEmpty());
     QVERIFY(!reg.module(index).awaitingReply);
+}
+
+void ModulePollingTest::lbr8ModuleIsNeverPolled()
+{
+    // An LBR8 module numbered like module 2 of the rack: the kits are there, but the MTX polling
+    // requests are not its protocol; the timer stops at its first tick.
+    ModuleRegistry &reg = station_->modules();
+    const int index = reg.AddModule(0, 2, 4);
+    QCOMPARE(kitsOf(reg.module(index)), QList<int>{0x07});
+    QTimer *timer = reg.module(index).pollingTimer;
+    QVERIFY(timer->isActive());
+    QSignalSpy ticks(&reg, &ModuleRegistry::pollingTimerExpired);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 20000);
+    QVERIFY(reg.module(index).pollingQueue.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ModulePollingTest)

@@ -567,11 +567,13 @@ void ModuleRegistryTest::lbr8Reactions()
     QSignalSpy aborts(&r, &ModuleRegistry::exchangeAbortRequested);
     QSignalSpy melodies(&f.station->tones(), &TonePlayer::melodyQueued);
 
-    // An LBR8 module is in service in state 1.
+    // An LBR8 module is in service in state 1: the station starts its read at once.
     r.SetModuleState(i, 1, 6);
     QCOMPARE(reads.count(), 1);
     QCOMPARE(reads[0][1].value<Plan>(), Plan::Lbr8);
-    QCOMPARE(f.eventMessages().last(), QStringLiteral("Связь с модулем установлена первый раз"));
+    const QStringList events = f.eventMessages();
+    QCOMPARE(events.mid(events.size() - 2), (QStringList{QStringLiteral("Связь с модулем установлена первый раз"),
+                                                        QStringLiteral("Начинаем чтение данных: связь установлена в первый раз")}));
     // A reserve change alone is no change for a one-machine module.
     r.SetModuleState(i, 1, 5);
     QCOMPARE(reads.count(), 1);

@@ -327,23 +327,6 @@ void EquipmentPageTest::commands()
     QCOMPARE(reads.size(), 2);
     QCOMPARE(lbrReads.size(), 1);
 
-    // A plan without a reader: its modules are neither read alone nor with all the others, and the
-    // popup offers no read for them.
-    f.actions->setPlanReadable([](ModuleRegistry::ReadPlan plan) { return plan == ModuleRegistry::ReadPlan::Mtx32; });
-    reads.clear();
-    f.actions->actReadAllModules()->trigger();
-    f.select(f.module(mtx128));
-    f.actions->action(UusRead)->trigger();
-    QCOMPARE(reads.size(), 1);
-    QCOMPARE(reads[0][0].toInt(), mtx32);
-    f.registry->module(mtx128).operationState = 1;
-    f.registry->module(mtx128).mainState = 0;
-    f.rightClick(f.centre(f.module(mtx128)));
-    QVERIFY(f.actions->action(UusRead)->isVisible());
-    QVERIFY(!f.actions->action(UusRead)->isEnabled());
-    f.closePopup();
-    f.actions->setPlanReadable({});
-
     // The server commands: connect and disconnect the selected server; nothing on a module node.
     f.select(f.module(mtx32));
     f.actions->action(ConnectToServer)->trigger();

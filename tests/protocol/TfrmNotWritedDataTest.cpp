@@ -212,12 +212,12 @@ void TfrmNotWritedDataTest::lbr8WritesToRamOrRom()
     // The choice is hidden and back on RAM.
     QVERIFY(window()->rgpToWrite()->isHidden());
     QVERIFY(window()->rgpToWriteRam()->isChecked());
-    // "Отменить" does not discard an LBR8 module's changes here.
-    window()->setLbr8Writer({});
+    // "Отменить" discards an LBR8 module's changes: its records go back to the image as last read.
+    f_->modules().module(lbr8).imageAnalysed = true;
     f_->modules().UpdateModuleData(lbr8);
     window()->lstWrite()->setCurrentRow(0);
     window()->btnCancelWrite()->click();
-    QCOMPARE(int(f_->modules().module(lbr8).dataState), 3);
+    QCOMPARE(int(f_->modules().module(lbr8).dataState), 1);
     QCOMPARE(window()->lstWrite()->count(), 0);
 }
 

@@ -264,7 +264,9 @@ void SimProcessTest::demoFilesAgree()
     exchange.insert(QStringLiteral("servers"), serverList);
     SimProcess sim(exchange);
     QVERIFY2(sim.start(), qPrintable(sim.errorString()));
-    QCOMPARE(sim.command(QStringLiteral("mem 0 4 0x1208 4")), QStringLiteral("ok 0503020A"));
+    // The LBR8 module's region: the digits of its first prefix, 532.
+    QCOMPARE(sim.command(QStringLiteral("mem 0 4 0x1208 4")), QStringLiteral("ok 05030200"));
+    QCOMPARE(sim.command(QStringLiteral("lbr8-line 0 4 0")).section(u' ', 4, 4), QStringLiteral("number=53210"));
 }
 
 QTEST_GUILESS_MAIN(SimProcessTest)

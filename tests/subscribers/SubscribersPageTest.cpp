@@ -478,15 +478,27 @@ void SubscribersPageTest::refreshCommands()
     // The selection and the filter stay.
     QCOMPARE(page()->selectedPosition(), other_);
 
-    // An LBR8 module's lines are not re-read this way.
+    // An LBR8 module's lines are read again with the whole region that holds them: "Обновить" reads
+    // the module by its own protocol, no range is offered.
     const int lbr8 = f_->addModule(1, 4, {}, 4);
     const int kit = f_->addLine(lbr8, 3, 255, 0);
     f_->modules().updateModuleCbx();
     page()->refreshSubscrTbl();
     page()->selectRow(rowOf(kit));
-    QVERIFY(!refresh->isEnabled());
+    QVERIFY(refresh->isEnabled());
     QVERIFY(!range->isEnabled());
     QVERIFY(page()->findChild<QAction *>(QStringLiteral("N_Diag"))->isEnabled());
+    TModulesCollectionItem &l = f_->modules().module(lbr8);
+    l.BaseAddr = 0x1000;
+    l.HndCount = 2;
+    l.NumValency = 5;
+    l.mainState = 1;
+    l.operationState = 1;
+    refresh->trigger();
+    QCOMPARE(l.operationState, quint8(2));
+    QCOMPARE(l.dataQueue.size(), 41 + 18);
+    QCOMPARE(l.dataQueue.first(), QByteArray::fromHex("01001010"));
+    QCOMPARE(int(sent.size()), sends);                     // nothing went by the MTX exchange
 }
 
 void SubscribersPageTest::englishTexts()

@@ -25,7 +25,10 @@ QByteArray head(QByteArrayView body, int n)
 
 } // namespace
 
-Mtx32Module::Mtx32Module(const ModuleDescription &description) : MtxModule(description) {}
+Mtx32Module::Mtx32Module(const ModuleDescription &description, MtxTruth::Family family)
+    : MtxModule(description), truth_(family)
+{
+}
 
 bool Mtx32Module::configure(QString *error)
 {
@@ -64,7 +67,7 @@ std::optional<QByteArray> Mtx32Module::answerRequest(QByteArrayView body)
         if (writeFails(key, &silent)) {
             if (silent)
                 return std::nullopt;
-        } else if (word < Mtx32Truth::kLines && truth_.applyLineWrite(word, operand)) {
+        } else if (word < truth_.lines() && truth_.applyLineWrite(word, operand)) {
             regenerateImage();
         }
         return subscriberReply(body, word);
@@ -127,7 +130,7 @@ std::optional<QByteArray> Mtx32Module::answerRequest(QByteArrayView body)
 
 QByteArray Mtx32Module::subscriberReply(QByteArrayView body, int n) const
 {
-    const Mtx32Line l = n < Mtx32Truth::kLines ? truth_.line(n) : Mtx32Line();
+    const MtxLine l = n < truth_.lines() ? truth_.line(n) : MtxLine();
     const bool extended = l.cls >= 8;
     // Record bytes from offset 7 of the reply buffer (whose byte 0 is the frame's length byte).
     quint16 state = l.state;
@@ -179,7 +182,7 @@ QByteArray Mtx32Module::swapReply(QByteArrayView body)
     if (swapsToRefuse_ > 0) {
         --swapsToRefuse_;
         status = refusalStatus_;
-    } else if (quint8(body[3]) != 0x01 || a >= Mtx32Truth::kLines || b >= Mtx32Truth::kLines) {
+    } else if (quint8(body[3]) != 0x01 || a >= truth_.lines() || b >= truth_.lines()) {
         status = 0x0000;
     }
     if (status == 0x0001) {
@@ -252,7 +255,7 @@ std::optional<QString> Mtx32Module::control(const QString &verb, const QStringLi
 
     if (verb == QLatin1String("line") || verb == QLatin1String("set-line")) {
         const bool set = verb == QLatin1String("set-line");
-        const auto n = number(0, 0, Mtx32Truth::kLines - 1);
+        const auto n = number(0, 0, truth_.lines() - 1);
         if (!n || (set ? args.size() < 2 : args.size() != 1))
             return fail(set ? QStringLiteral("usage: set-line S M LINE key=value ...") : QStringLiteral("usage: line S M LINE"));
         if (set) {
@@ -330,7 +333,7 @@ std::optional<QString> Mtx32Module::control(const QString &verb, const QStringLi
     }
     if (verb == QLatin1String("ikvk")) {
         const QString table = args.value(0);
-        const auto k = number(1, 0, Mtx32Truth::kRows * 16 - 1);
+        const auto k = number(1, 0, truth_.rows() * 16 - 1);
         if (args.size() != 2 || !k || (table != QLatin1String("ik") && table != QLatin1String("vk")))
             return fail(QStringLiteral("usage: ikvk S M ik|vk ENTRY (row * 16 + circuit)"));
         const int t = table == QLatin1String("ik") ? 1 : 2;

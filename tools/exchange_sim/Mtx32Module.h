@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Mtx32Truth.h"
+#include "MtxTruth.h"
 #include "MtxModule.h"
 
 namespace sim {
 
-// An MTX32 module with data: its truth (Mtx32Truth) comes from the description, its memory image
+// An MTX32 module with data: its truth (MtxTruth) comes from the description, its memory image
 // is laid out from the truth exactly where the stations' read plan looks, and it answers the
 // module data requests from the truth: subscriber records (read and write), classes of service
 // (read and write), line swaps (with refusals ordered for tests), IK/VK values and black-list
@@ -13,17 +13,19 @@ namespace sim {
 // or does not answer. Anything else is answered as by the generic MTX module.
 class Mtx32Module : public MtxModule {
 public:
-    explicit Mtx32Module(const ModuleDescription &description);
+    explicit Mtx32Module(const ModuleDescription &description, MtxTruth::Family family = MtxTruth::Family::Mtx32);
 
     bool configure(QString *error) override;
     std::optional<QByteArray> answerRequest(QByteArrayView body) override;
     std::optional<QString> control(const QString &verb, const QStringList &args) override;
 
-    const Mtx32Truth &truth() const { return truth_; }
+    const MtxTruth &truth() const { return truth_; }
+
+protected:
+    // The reply to a subscriber read or write of line n: the request's six bytes, then the record.
+    virtual QByteArray subscriberReply(QByteArrayView head, int n) const;
 
 private:
-    // The reply to a subscriber read or write of line n: the request's six bytes, then the record.
-    QByteArray subscriberReply(QByteArrayView head, int n) const;
     // The reply to a class-of-service read or write: the request's six bytes, two zero bytes, the
     // class's word(s).
     QByteArray classReply(QByteArrayView head, int table, int index) const;
@@ -38,7 +40,7 @@ private:
     // `fail-write` makes fail; *silent tells whether it then goes unanswered.
     bool writeFails(const QString &key, bool *silent);
 
-    Mtx32Truth truth_;
+    MtxTruth truth_;
     QMap<QString, qint64> writes_;
     // Orders of `fail-write` by kind ("84", "84-03", "87", ...): how many writes still fail, and
     // whether they go unanswered rather than answered with the values kept.

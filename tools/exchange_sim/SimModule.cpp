@@ -1,6 +1,7 @@
 #include "SimModule.h"
 
 #include "Lbr8Module.h"
+#include "Mtx128Module.h"
 #include "Mtx32Module.h"
 #include "MtxModule.h"
 
@@ -53,6 +54,8 @@ std::unique_ptr<SimModule> createModule(const ModuleDescription &description, QS
         m = std::make_unique<MtxModule>(description);
     else if (model == QLatin1String("mtx32"))
         m = std::make_unique<Mtx32Module>(description);
+    else if (model == QLatin1String("mtx128"))
+        m = std::make_unique<Mtx128Module>(description);
     else if (model == QLatin1String("lbr8"))
         m = std::make_unique<Lbr8Module>(description);
     if (!m) {

@@ -161,6 +161,8 @@ QString SimServer::execute(const ControlLine &a)
             return error(QStringLiteral("usage: restart S M (an LBR8 module)"));
         if (!session_)
             return error(QStringLiteral("no station connected"));
+        // The module starts again from what its ROM holds.
+        static_cast<Lbr8Module *>(mod)->restart();
         CommandPacket p;
         p.code = 17;
         p.kind = 0x0F;

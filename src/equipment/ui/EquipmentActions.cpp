@@ -66,19 +66,12 @@ ModuleRegistry::ReadPlan EquipmentActions::mtxPlan(const TModulesCollectionItem 
     return module.MTX128 ? ModuleRegistry::ReadPlan::Mtx128 : ModuleRegistry::ReadPlan::Mtx32;
 }
 
-bool EquipmentActions::readable(const TModulesCollectionItem &module) const
-{
-    return !plan_readable_ || plan_readable_(mtxPlan(module));
-}
-
 void EquipmentActions::applyPopup(const Items &items)
 {
     for (int i = 0; i < ItemCount; ++i) {
         actions_[i]->setVisible(items.visible[i]);
         actions_[i]->setEnabled(items.enabled[i] && handled(Item(i)));
     }
-    if (const int m = selectedModule(); m >= 0 && !readable(registry_.module(m)))
-        actions_[UusRead]->setEnabled(false);
 }
 
 void EquipmentActions::applyMenuState()
@@ -125,7 +118,7 @@ void EquipmentActions::actDisconnectFromServerExecute()
 void EquipmentActions::actUusReadExecute()
 {
     const int m = selectedModule();
-    if (m < 0 || registry_.module(m).kindCode == 3 || !readable(registry_.module(m)))
+    if (m < 0 || registry_.module(m).kindCode == 3)
         return;
     Q_EMIT moduleReadRequested(m, mtxPlan(registry_.module(m)));
 }
@@ -175,7 +168,7 @@ void EquipmentActions::actReadAllModulesExecute()
             continue;
         if (module.family == 1)
             Q_EMIT lbr8ReadRequested(m);
-        else if (readable(module))
+        else
             Q_EMIT moduleReadRequested(m, mtxPlan(module));
     }
 }

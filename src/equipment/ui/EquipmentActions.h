@@ -32,11 +32,6 @@ public:
     int selectedServer() const;
     int selectedModule() const;
 
-    // Which read plans have a reader; "Прочитать данные" stays disabled on, and "Прочитать все
-    // модули" passes over, a module whose plan has none. Every plan has one unless told otherwise.
-    using PlanReadable = std::function<bool(ModuleRegistry::ReadPlan)>;
-    void setPlanReadable(PlanReadable readable) { plan_readable_ = std::move(readable); }
-
     // The popup's state for the press it is shown for.
     void applyPopup(const EquipmentPopup::Items &items);
     // The main menus' state: every command shown; enabled when its work can be done (restart never).
@@ -72,13 +67,11 @@ private:
     // Whether a command has a receiver for its work.
     bool handled(EquipmentPopup::Item item) const;
     static ModuleRegistry::ReadPlan mtxPlan(const TModulesCollectionItem &module);
-    bool readable(const TModulesCollectionItem &module) const;
 
     EquipmentTree &tree_;
     ServerLink &link_;
     ModuleRegistry &registry_;
     SelectedNode selected_;
-    PlanReadable plan_readable_;
     std::array<QAction *, EquipmentPopup::ItemCount> actions_{};
     QAction *actReadAllModules_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "app/ui/TMainForm.h"
 #include "equipment/EquipmentTree.h"
 #include "link/ServerLink.h"
+#include "protocol/Lbr8Protocol.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/ProtocolStrings.h"
 #include "protocol/ui/TfrmNotWritedData.h"
@@ -43,12 +44,26 @@ EquipmentUi::EquipmentUi(TMainForm &main, Station &station) : QObject(&main), ma
     modules->addSeparator();
     modules->addAction(actions_->actReadAllModules());
     connect(servers, &QMenu::aboutToShow, actions_, &EquipmentActions::applyMenuState);
-    // "Прочитать данные" of an MTX module: the read of its family's plan. The 128-line plan and the
-    // LBR8 commands get their receivers with their readers and writers.
-    actions_->setPlanReadable([](ModuleRegistry::ReadPlan plan) { return plan == ModuleRegistry::ReadPlan::Mtx32; });
-    connect(actions_, &EquipmentActions::moduleReadRequested, this, [this](int index, ModuleRegistry::ReadPlan plan) {
-        if (plan == ModuleRegistry::ReadPlan::Mtx32)
-            station_.mtx32().StartModuleRead(index, S(protocol::kReasonUserRead));
+    // "Прочитать данные" of an MTX module: the read of its family's plan (the reader takes the
+    // 128-line plan for a module so marked).
+    connect(actions_, &EquipmentActions::moduleReadRequested, this, [this](int index, ModuleRegistry::ReadPlan) {
+        station_.mtx32().StartModuleRead(index, S(protocol::kReasonUserRead));
+    });
+    // The commands of the LBR8 protocol; a write takes the module off the list of unwritten data.
+    connect(actions_, &EquipmentActions::lbr8ReadRequested, this,
+            [this](int index) { station_.lbr8().StartLbr8Read(index, S(protocol::kReasonUserRead)); });
+    connect(actions_, &EquipmentActions::lbr8WriteToRamRequested, this, [this](int index) {
+        station_.lbr8().WriteLbr8ToRam(index);
+        if (TfrmNotWritedData *notWritten = main_.frmNotWritedData())
+            notWritten->RemoveModule(index);
+    });
+    connect(actions_, &EquipmentActions::lbr8WriteToRomRequested, this, [this](int index) {
+        station_.lbr8().WriteLbr8ToRom(index);
+        if (TfrmNotWritedData *notWritten = main_.frmNotWritedData())
+            notWritten->RemoveModule(index);
+    });
+    connect(actions_, &EquipmentActions::lbr8StopRequested, this, [this](int index) {
+        station_.lbr8().AbortLbr8Exchange(index, S(protocol::kReasonUserAbort), 1);
     });
     // "Записать данные" of an MTX module writes its changes and takes it off the list of unwritten
     // data; "Прервать чтение/запись" ends its read or write.

@@ -3,6 +3,7 @@
 #include "app/AppStrings.h"
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
+#include "protocol/Lbr8Protocol.h"
 #include "protocol/Mtx32Writer.h"
 #include "protocol/ProtocolStrings.h"
 
@@ -63,6 +64,13 @@ TfrmNotWritedData::TfrmNotWritedData(Station &station, QWidget *mainWindow, int 
     connect(&registry, &ModuleRegistry::moduleDataUpdated, this, &TfrmNotWritedData::UpdateModuleData);
     connect(&registry, &ModuleRegistry::moduleNodesRefreshRequested, this, &TfrmNotWritedData::updateAllModules);
     connect(&station_, &Station::closingStarted, this, &TfrmNotWritedData::programClosing);
+    // LBR8 modules write into RAM or ROM by their own protocol.
+    lbr8_writer_ = [this](int moduleIndex, bool toRom) {
+        if (toRom)
+            station_.lbr8().WriteLbr8ToRom(moduleIndex);
+        else
+            station_.lbr8().WriteLbr8ToRam(moduleIndex);
+    };
 }
 
 bool TfrmNotWritedData::closing() const { return closing_ || station_.closing() || station_.modules().closing(); }
@@ -218,6 +226,8 @@ void TfrmNotWritedData::btnCancelWriteClick()
     removeRow(row);
     if (station_.modules().module(moduleIndex).family == 2)
         station_.mtx32Writer().CancelModuleChanges(moduleIndex);
+    else
+        station_.lbr8().CancelLbr8Changes(moduleIndex);
     afterCommand();
 }
 

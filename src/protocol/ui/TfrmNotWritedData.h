@@ -19,7 +19,8 @@ class Station;
 class TfrmNotWritedData : public QWidget {
     Q_OBJECT
 public:
-    // Writes an LBR8 module's changes into RAM (toRom false) or ROM.
+    // Writes an LBR8 module's changes into RAM (toRom false) or ROM; the station's LBR8 protocol
+    // unless replaced.
     using Lbr8Writer = std::function<void(int moduleIndex, bool toRom)>;
 
     TfrmNotWritedData(Station &station, QWidget *mainWindow, int checkIntervalMs = 100);

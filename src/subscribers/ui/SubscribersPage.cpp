@@ -14,6 +14,8 @@
 #include "link/TSrvRecord.h"
 #include "platform/Clock.h"
 #include "platform/ui/TableExporter.h"
+#include "protocol/Lbr8Protocol.h"
+#include "protocol/ProtocolStrings.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
 #include "subscribers/CrossJournal.h"
@@ -217,6 +219,9 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
     connect(&station_.mtx32(), &Mtx32Reader::subscribersChanged, this, &SubscribersPage::refreshSubscrTbl);
     // A write run that ended or changes that were discarded.
     connect(&station_.mtx32Writer(), &Mtx32Writer::subscribersChanged, this, &SubscribersPage::refreshSubscrTbl);
+    // LBR8 modules: their reads and discarded changes, and the image rebuilt after an edit.
+    connect(&station_.lbr8(), &Lbr8Protocol::subscribersChanged, this, &SubscribersPage::refreshSubscrTbl);
+    connect(this, &SubscribersPage::lbr8ImageRebuildRequested, &station_.lbr8(), &Lbr8Protocol::UpdateLbr8Image);
     connect(&ServiceNames::instance(), &ServiceNames::rebuilt, this, &SubscribersPage::retranslate);
 
     header_->setArrowSections({SubscriberTable::SortByModule, SubscriberTable::SortByLine});
@@ -425,9 +430,10 @@ void SubscribersPage::updateWidgets()
     HTMLButton5_->setEnabled(pos >= 0 && registry.module(registry.subscriber(pos).moduleIndex).MTX128);
     for (QAction *a : {N_Diag_, N_Shadow_})
         a->setEnabled(pos >= 0);
-    // Subscriber lines are re-read by the MTX request exchange; LBR8 modules have none.
+    // Subscriber lines are re-read one by one by the MTX request exchange; the lines of an LBR8
+    // module are re-read with the whole region that holds them, so no range is offered there.
     const bool mtx = pos >= 0 && registry.module(registry.subscriber(pos).moduleIndex).family == 2;
-    N_Refresh_->setEnabled(mtx);
+    N_Refresh_->setEnabled(pos >= 0);
     N_RefreshRange_->setEnabled(mtx);
 }
 
@@ -545,6 +551,16 @@ void SubscribersPage::N_RefreshClick()
     if (pos < 0)
         return;
     const TSubscrCollectionItem &s = station_.modules().subscriber(pos);
+    const TModulesCollectionItem &m = station_.modules().module(s.moduleIndex);
+    if (m.family == 1) {
+        // The LBR8 module's lines come with one read of its region; the table shows them when done.
+        // A module out of link reads nothing, as its read command does.
+        if (m.operationState != 1 || !m.dataQueue.isEmpty() || m.awaitingAck)
+            showBusy(s.moduleIndex);
+        else
+            station_.lbr8().StartLbr8Read(s.moduleIndex, S(protocol::kReasonUserRead));
+        return;
+    }
     startReread(s.moduleIndex, {int(quint16(s.lineNumber))});
 }
 

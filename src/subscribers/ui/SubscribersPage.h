@@ -65,7 +65,7 @@ public Q_SLOTS:
     void cbxAXModuleChange();
     // A click on the header of columns 0..4 makes it the sort key.
     void sgdSubscrTblHeaderClick(int column);
-    // "Обновить" and "Обновить диапазон".
+    // "Обновить" and "Обновить диапазон" (an LBR8 line: its module's region is read again whole).
     void N_RefreshClick();
     void N_RefreshRangeClick();
     void btnSearchClick();

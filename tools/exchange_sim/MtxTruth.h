@@ -7,17 +7,18 @@
 #include <QStringList>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
-// One subscriber line of an MTX32 module as the module holds it. The state word is the word the
+// One subscriber line of an MTX module as the module holds it. The state word is the word the
 // subscriber record carries at its offset 13h, less the extended class: bits 0..2 the bans (bit 0
 // long distance, bit 1 local outgoing, bit 2 departmental network), bits 7..9 the number count,
 // bit 9 SOVA (the count's top bit: the module keeps both in one place), bits 12..15 the line type.
-struct Mtx32Line {
+struct MtxLine {
     bool described = false; // given by the description or a control command
     bool equipped = false;
-    int prefix = 0;         // position in the prefix table, 0..31
+    int prefix = 0;         // position in the prefix table, 0..31 (MTX128: 0..127)
     int tens = 0;           // tens and units of the directory number, 0..127
     int cli = 0;            // CLI category, 0..15
     int cls = 0;            // class of service: 0..7 standard, 8..23 extended class n - 8
@@ -35,25 +36,34 @@ struct Mtx32Line {
 // The ten subscriber service flags in the order the station lists them, as bits of the service word.
 inline constexpr std::array<int, 10> kServiceBits = {0, 1, 2, 3, 5, 14, 7, 9, 8, 13};
 
-// What an MTX32 module holds: its subscriber lines, classes of service, equipment tables, prefix
+// What an MTX module holds: its subscriber lines, classes of service, equipment tables, prefix
 // table, black list and trunk circuits. It is read from the module's part of the exchange
-// description (README.md, "MTX32 modules"), changed by the stations' write commands and the
-// control interface, and rendered into the memory image and the replies by Mtx32Module.
-class Mtx32Truth {
+// description (README.md, "MTX32 modules" and "MTX128 modules"), changed by the stations' write
+// commands and the control interface, and rendered into the memory image and the replies by
+// Mtx32Module and Mtx128Module. The two families hold the same kinds of data in tables of other
+// sizes, and the 128-line family keeps a board type per 128 lines and a group per packet row.
+class MtxTruth {
 public:
-    static constexpr int kLines = 2048;
-    static constexpr int kRows = 64;       // rows of the packet tables and of the IK/VK tables
-    static constexpr int kBlocks = 32;     // block table entries (128 lines each)
+    enum class Family { Mtx32, Mtx128 };
     static constexpr int kPrefixes = 128;  // prefix table positions
-    static constexpr int kLinePrefixes = 32; // positions a subscriber record can name
 
-    Mtx32Truth();
+    explicit MtxTruth(Family family = Family::Mtx32);
+
+    Family family() const { return family_; }
+    bool is128() const { return family_ == Family::Mtx128; }
+    int lines() const { return is128() ? 10240 : 2048; }
+    int rows() const { return is128() ? 256 : 64;  }        // packet tables and IK/VK tables
+    int blocks() const { return is128() ? 256 : 32; }       // block table entries (128 lines each)
+    int linePrefixes() const { return is128() ? 128 : 32; } // positions a subscriber record can name
+    int maxPacket() const { return is128() ? 255 : 31; }
+    int serviceNibbleCount() const { return is128() ? 62 : 30; }
+    static constexpr int kBoardBlocks = 128;                // MTX128: board types, one per 128 lines
 
     // Reads the module's keys of the description; false with the reason in *error.
     bool load(const QJsonObject &module, QString *error);
 
     // Lines.
-    const Mtx32Line &line(int n) const { return lines_[n]; }
+    const MtxLine &line(int n) const { return lines_[n]; }
     // "line=N equipped=1 prefix=0 tens=5 number=2345605 ..." (README.md, control command `line`).
     QString lineText(int n) const;
     // Sets fields of line n from "key=value" words; all or nothing; false with the reason.
@@ -66,8 +76,15 @@ public:
     // The directory number as the station shows it: prefix text and two digits, "-------" for a
     // line that is not equipped.
     QString directoryNumber(int n) const;
-    int packetOfLine(int n) const; // -1 where the two directions' packet numbers differ
-    int groupOfPacket(int packet) const; // -1 for packet -1, 0 when no group names it
+    // The packet number (-1 where the two directions' numbers differ) and the group position of a
+    // line, as the station derives them from the tables: MTX32 the group of the packet (-1 for
+    // packet -1, 0 when no group names it), MTX128 the group of the line's row (-1 where the two
+    // copies differ), the row four further on for lines 320..639 of a 640-line group.
+    int packetOfLine(int n) const;
+    int groupOfLine(int n) const;
+    int groupOfPacket(int packet) const;
+    int rowOfLine(int n) const;
+    int boardType(int block) const { return block >= 0 && block < kBoardBlocks ? boards_[block] : 0; }
     int describedLines() const;
 
     // Classes of service: record r is standard class r (r < 8) or extended class r - 8.
@@ -106,9 +123,9 @@ private:
         quint8 out = 0; // outgoing packet number
     };
 
-    bool applyAssignments(Mtx32Line &l, const QStringList &assignments, QString *error);
-    bool setLineField(Mtx32Line &l, const QString &key, const QString &value, QString *error);
-    bool setNumber(Mtx32Line &l, const QString &digits, QString *error);
+    bool applyAssignments(MtxLine &l, const QStringList &assignments, QString *error);
+    bool setLineField(MtxLine &l, const QString &key, const QString &value, QString *error);
+    bool setNumber(MtxLine &l, const QString &digits, QString *error);
     int prefixPosition(const QString &prefix, QString *error);
     bool loadLines(const QJsonValue &value, QString *error);
     bool loadClasses(const QJsonValue &value, QString *error);
@@ -117,23 +134,31 @@ private:
     bool loadBlackList(const QJsonValue &value, QString *error);
     bool setModuleField(const QString &key, const QString &value, QString *error);
 
-    std::array<Mtx32Line, kLines> lines_;
+    QList<QPair<quint16, QByteArray>> imageAreas32() const;
+    QList<QPair<quint16, QByteArray>> imageAreas128() const;
+    bool loadGroups128(const QJsonValue &value, QString *error);
+    bool loadBoards(const QJsonValue &value, QString *error);
+
+    Family family_;
+    std::vector<MtxLine> lines_;
     std::array<quint16, 8> standard_{};
     std::array<std::array<quint16, 2>, 16> extended_{};
     QByteArray signature_;
     quint16 lastLine_ = 0;
     QStringList prefixes_; // five digits each
-    std::array<Row, kRows> rows_{};
-    std::array<quint8, kBlocks> blocks_{};
-    std::array<quint16, 16> groups_{}; // low byte, high byte: packet numbers; FFh: none
-    std::array<quint8, 30> serviceNibbles_{};
+    std::vector<Row> rows_;
+    std::vector<quint8> blocks_;
+    std::array<quint16, 16> groups_{};  // MTX32: low byte, high byte: packet numbers; FFh: none
+    std::vector<Row> rowGroups_;        // MTX128: group of each row in the two copies (in: D100h, out: DF00h)
+    std::array<quint8, kBoardBlocks> boards_{}; // MTX128: board type 0..4 of each 128 lines
+    std::vector<quint8> serviceNibbles_;
     QString blackListDigits_;
     quint8 blackListCode_ = 0;
-    std::array<quint16, kRows> ikPresent_{};
-    std::array<quint16, kRows> vkPresent_{};
-    std::array<quint8, kRows> headers_{};
-    std::array<std::array<quint8, 16>, kRows> ikValues_{};
-    std::array<std::array<quint8, 16>, kRows> vkValues_{};
+    std::vector<quint16> ikPresent_;
+    std::vector<quint16> vkPresent_;
+    std::vector<quint8> headers_;
+    std::vector<std::array<quint8, 16>> ikValues_;
+    std::vector<std::array<quint8, 16>> vkValues_;
     QMap<int, quint8> blackList_;
 };
 

@@ -1,7 +1,7 @@
 // Reading an MTX32 module's truth from its part of the exchange description (README.md, "MTX32
 // modules"): lines in single entries or ranges, classes, tables, trunk circuits, black list.
 
-#include "Mtx32Truth.h"
+#include "MtxTruth.h"
 
 #include "ExchangeDescription.h"
 
@@ -39,7 +39,7 @@ QJsonValue pick(const QJsonValue &v, int i)
 
 } // namespace
 
-bool Mtx32Truth::load(const QJsonObject &module, QString *error)
+bool MtxTruth::load(const QJsonObject &module, QString *error)
 {
     const QJsonValue prefixes = module.value(QLatin1String("prefixes"));
     if (!prefixes.isUndefined()) {
@@ -65,7 +65,7 @@ bool Mtx32Truth::load(const QJsonObject &module, QString *error)
         return false;
 
     int last = 0;
-    for (int n = 0; n < kLines; ++n)
+    for (int n = 0; n < lines(); ++n)
         if (lines_[n].described)
             last = n;
     lastLine_ = quint16(last);
@@ -87,13 +87,13 @@ bool Mtx32Truth::load(const QJsonObject &module, QString *error)
     return true;
 }
 
-bool Mtx32Truth::loadTables(const QJsonObject &module, QString *error)
+bool MtxTruth::loadTables(const QJsonObject &module, QString *error)
 {
     const QJsonValue packets = module.value(QLatin1String("packets"));
     if (!packets.isUndefined()) {
         const QJsonArray a = packets.toArray();
-        if (!packets.isArray() || a.size() > kRows) {
-            *error = QStringLiteral("\"packets\" must be a list of at most 64 rows");
+        if (!packets.isArray() || a.size() > rows()) {
+            *error = QStringLiteral("\"packets\" must be a list of at most %1 rows").arg(rows());
             return false;
         }
         for (int p = 0; p < a.size(); ++p) {
@@ -104,8 +104,8 @@ bool Mtx32Truth::loadTables(const QJsonObject &module, QString *error)
             } else {
                 in = out = jsonInteger(a[p]);
             }
-            if (!in || !out || *in < 0 || *in > 31 || *out < 0 || *out > 31) {
-                *error = QStringLiteral("\"packets\" row %1: packet numbers are 0..31").arg(p);
+            if (!in || !out || *in < 0 || *in > maxPacket() || *out < 0 || *out > maxPacket()) {
+                *error = QStringLiteral("\"packets\" row %1: packet numbers are 0..%2").arg(p).arg(maxPacket());
                 return false;
             }
             rows_[p] = Row{quint8(*in), quint8(*out)};
@@ -114,19 +114,22 @@ bool Mtx32Truth::loadTables(const QJsonObject &module, QString *error)
     const QJsonValue blocks = module.value(QLatin1String("blocks"));
     if (!blocks.isUndefined()) {
         const QJsonArray a = blocks.toArray();
-        if (!blocks.isArray() || a.size() > kBlocks) {
-            *error = QStringLiteral("\"blocks\" must be a list of at most 32 rows");
+        if (!blocks.isArray() || a.size() > this->blocks()) {
+            *error = QStringLiteral("\"blocks\" must be a list of at most %1 rows").arg(this->blocks());
             return false;
         }
         for (int k = 0; k < a.size(); ++k) {
             const auto row = jsonInteger(a[k]);
-            if (!row || *row < 0 || *row >= kRows) {
-                *error = QStringLiteral("\"blocks\" entry %1: a row 0..63").arg(k);
+            if (!row || *row < 0 || *row >= rows()) {
+                *error = QStringLiteral("\"blocks\" entry %1: a row 0..%2").arg(k).arg(rows() - 1);
                 return false;
             }
             blocks_[k] = quint8(*row);
         }
     }
+    if (is128())
+        return loadGroups128(module.value(QLatin1String("groups")), error)
+            && loadBoards(module.value(QLatin1String("boards")), error);
     const QJsonValue groups = module.value(QLatin1String("groups"));
     if (!groups.isUndefined()) {
         const QJsonArray a = groups.toArray();
@@ -159,7 +162,53 @@ bool Mtx32Truth::loadTables(const QJsonObject &module, QString *error)
     return true;
 }
 
-bool Mtx32Truth::loadClasses(const QJsonValue &value, QString *error)
+bool MtxTruth::loadGroups128(const QJsonValue &value, QString *error)
+{
+    if (value.isUndefined())
+        return true;
+    const QJsonArray a = value.toArray();
+    if (!value.isArray() || a.size() > rows()) {
+        *error = QStringLiteral("\"groups\" must be a list of at most %1 rows").arg(rows());
+        return false;
+    }
+    for (int k = 0; k < a.size(); ++k) {
+        std::optional<qint64> first, second;
+        if (a[k].isObject()) {
+            first = jsonInteger(a[k].toObject().value(QLatin1String("a")));
+            second = jsonInteger(a[k].toObject().value(QLatin1String("b")));
+        } else {
+            first = second = jsonInteger(a[k]);
+        }
+        if (!first || !second || *first < 0 || *first > 255 || *second < 0 || *second > 255) {
+            *error = QStringLiteral("\"groups\" row %1: a group 0..255, or {\"a\": x, \"b\": y} for the two copies").arg(k);
+            return false;
+        }
+        rowGroups_[k] = Row{quint8(*first), quint8(*second)};
+    }
+    return true;
+}
+
+bool MtxTruth::loadBoards(const QJsonValue &value, QString *error)
+{
+    if (value.isUndefined())
+        return true;
+    const QJsonArray a = value.toArray();
+    if (!value.isArray() || a.size() > kBoardBlocks) {
+        *error = QStringLiteral("\"boards\" must be a list of at most 128 board types");
+        return false;
+    }
+    for (int k = 0; k < a.size(); ++k) {
+        const auto type = jsonInteger(a[k]);
+        if (!type || *type < 0 || *type > 4) {
+            *error = QStringLiteral("\"boards\" entry %1: a board type 0..4").arg(k);
+            return false;
+        }
+        boards_[k] = quint8(*type);
+    }
+    return true;
+}
+
+bool MtxTruth::loadClasses(const QJsonValue &value, QString *error)
 {
     if (value.isUndefined())
         return true;
@@ -199,7 +248,7 @@ bool Mtx32Truth::loadClasses(const QJsonValue &value, QString *error)
     return true;
 }
 
-bool Mtx32Truth::loadTrunks(const QJsonValue &value, QString *error)
+bool MtxTruth::loadTrunks(const QJsonValue &value, QString *error)
 {
     if (value.isUndefined())
         return true;
@@ -210,8 +259,8 @@ bool Mtx32Truth::loadTrunks(const QJsonValue &value, QString *error)
     for (const QJsonValue v : value.toArray()) {
         const QJsonObject o = v.toObject();
         const auto row = jsonInteger(o.value(QLatin1String("row")));
-        if (!row || *row < 0 || *row >= kRows) {
-            *error = QStringLiteral("\"trunks\": every entry needs \"row\" 0..63");
+        if (!row || *row < 0 || *row >= rows()) {
+            *error = QStringLiteral("\"trunks\": every entry needs \"row\" 0..%1").arg(rows() - 1);
             return false;
         }
         const QJsonValue header = o.value(QLatin1String("header"));
@@ -250,7 +299,7 @@ bool Mtx32Truth::loadTrunks(const QJsonValue &value, QString *error)
     return true;
 }
 
-bool Mtx32Truth::loadBlackList(const QJsonValue &value, QString *error)
+bool MtxTruth::loadBlackList(const QJsonValue &value, QString *error)
 {
     if (value.isUndefined())
         return true;
@@ -278,7 +327,7 @@ bool Mtx32Truth::loadBlackList(const QJsonValue &value, QString *error)
     return true;
 }
 
-bool Mtx32Truth::loadLines(const QJsonValue &value, QString *error)
+bool MtxTruth::loadLines(const QJsonValue &value, QString *error)
 {
     if (value.isUndefined())
         return true;
@@ -297,8 +346,8 @@ bool Mtx32Truth::loadLines(const QJsonValue &value, QString *error)
             from = jsonInteger(o.value(QLatin1String("from")));
             to = jsonInteger(o.value(QLatin1String("to")));
         }
-        if (!from || !to || *from < 0 || *to >= kLines || *from > *to) {
-            *error = where + QStringLiteral(": needs \"line\", or \"from\" and \"to\", within 0..2047");
+        if (!from || !to || *from < 0 || *to >= lines() || *from > *to) {
+            *error = where + QStringLiteral(": needs \"line\", or \"from\" and \"to\", within 0..%1").arg(lines() - 1);
             return false;
         }
         const auto step = o.contains(QLatin1String("numberStep")) ? jsonInteger(o.value(QLatin1String("numberStep")))
@@ -338,9 +387,9 @@ bool Mtx32Truth::loadLines(const QJsonValue &value, QString *error)
                 assignments << key + QLatin1Char('=') + *text;
             }
             // A line the description names is equipped unless it says otherwise.
-            Mtx32Line l = lines_[n];
+            MtxLine l = lines_[n];
             if (!l.described) {
-                l = Mtx32Line();
+                l = MtxLine();
                 l.equipped = true;
             }
             QString why;

@@ -1,4 +1,4 @@
-#include "Mtx32Truth.h"
+#include "MtxTruth.h"
 
 #include "ExchangeDescription.h"
 
@@ -54,9 +54,33 @@ QByteArray words(const QList<quint16> &values)
     return out;
 }
 
+// Prefix digits: five planes of 32 words; plane d holds digit d of every position, four positions
+// to a word, the lowest position in the lowest nibble.
+QByteArray prefixPlanes(const QStringList &prefixes)
+{
+    QList<quint16> planes(5 * 32, 0);
+    for (int i = 0; i < MtxTruth::kPrefixes; ++i) {
+        const QString p = prefixes.value(i, QStringLiteral("00000"));
+        for (int d = 0; d < 5; ++d)
+            planes[32 * d + i / 4] |= quint16(p[d].digitValue() << (4 * (i % 4)));
+    }
+    return words(planes);
+}
+
+// The black-list digits: three words, nibble 0 first, Fh after the last digit.
+QByteArray blackListWords(const QString &digitsText)
+{
+    QList<quint16> digits(3, 0xFFFF);
+    for (int i = 0; i < digitsText.size(); ++i) {
+        const int shift = 4 * (i % 4);
+        digits[i / 4] = quint16((digits[i / 4] & ~(0xF << shift)) | digitsText[i].digitValue() << shift);
+    }
+    return words(digits);
+}
+
 } // namespace
 
-std::optional<bool> Mtx32Truth::parseFlag(const QString &text)
+std::optional<bool> MtxTruth::parseFlag(const QString &text)
 {
     const QString t = text.trimmed().toLower();
     if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes"))
@@ -66,32 +90,43 @@ std::optional<bool> Mtx32Truth::parseFlag(const QString &text)
     return std::nullopt;
 }
 
-Mtx32Truth::Mtx32Truth() : signature_(QByteArray::fromHex("006D"))
+MtxTruth::MtxTruth(Family family)
+    : family_(family), lines_(size_t(lines())), signature_(QByteArray::fromHex(is128() ? "805E" : "006D")),
+      rows_(size_t(rows())), blocks_(size_t(blocks())), serviceNibbles_(size_t(serviceNibbleCount())),
+      ikPresent_(size_t(rows())), vkPresent_(size_t(rows())), headers_(size_t(rows())), ikValues_(size_t(rows())),
+      vkValues_(size_t(rows()))
 {
-    for (int p = 0; p < kRows; ++p)
-        rows_[p] = Row{quint8(p % 32), quint8(p % 32)};
-    for (int k = 0; k < kBlocks; ++k)
+    for (int p = 0; p < rows(); ++p)
+        rows_[p] = Row{quint8(p % (maxPacket() + 1)), quint8(p % (maxPacket() + 1))};
+    for (int k = 0; k < blocks(); ++k)
         blocks_[k] = quint8(k);
     for (int j = 0; j < 16; ++j)
         groups_[j] = quint16((2 * j) | (2 * j + 1) << 8);
+    // MTX128: row k in group k + 2, the same in both copies.
+    if (is128()) {
+        rowGroups_.resize(size_t(rows()));
+        for (int k = 0; k < rows(); ++k)
+            rowGroups_[k] = Row{quint8(k + 2), quint8(k + 2)};
+    }
 }
 
 // ---- lines -----------------------------------------------------------------------------------------
 
-int Mtx32Truth::prefixPosition(const QString &prefix, QString *error)
+int MtxTruth::prefixPosition(const QString &prefix, QString *error)
 {
     const qsizetype at = prefixes_.indexOf(prefix);
-    if (at >= 0 && at < kLinePrefixes)
+    if (at >= 0 && at < linePrefixes())
         return int(at);
-    if (prefixes_.size() >= kLinePrefixes) {
-        *error = QStringLiteral("prefix %1 is not among the first 32 of the prefix table, and no room is left there").arg(prefix);
+    if (prefixes_.size() >= linePrefixes()) {
+        *error = QStringLiteral("prefix %1 is not among the first %2 of the prefix table, and no room is left there")
+                     .arg(prefix).arg(linePrefixes());
         return -1;
     }
     prefixes_.append(prefix);
     return int(prefixes_.size() - 1);
 }
 
-bool Mtx32Truth::setNumber(Mtx32Line &l, const QString &text, QString *error)
+bool MtxTruth::setNumber(MtxLine &l, const QString &text, QString *error)
 {
     QString digits = text;
     digits.remove(QLatin1Char('-')).remove(QLatin1Char(' '));
@@ -107,7 +142,7 @@ bool Mtx32Truth::setNumber(Mtx32Line &l, const QString &text, QString *error)
     return true;
 }
 
-bool Mtx32Truth::setLineField(Mtx32Line &l, const QString &key, const QString &value, QString *error)
+bool MtxTruth::setLineField(MtxLine &l, const QString &key, const QString &value, QString *error)
 {
     auto number = [&](qint64 min, qint64 max) {
         const auto n = intValue(value, min, max);
@@ -169,8 +204,8 @@ bool Mtx32Truth::setLineField(Mtx32Line &l, const QString &key, const QString &v
         const char *name;
         qint64 min, max;
     };
-    static const Field fields[] = {{"prefix", 0, 31}, {"tens", 0, 127}, {"cli", 0, 15}, {"class", 0, 23}, {"bans", 0, 7},
-                                   {"type", 0, 15},   {"count", 0, 7},  {"extra", 0, 15}};
+    const Field fields[] = {{"prefix", 0, linePrefixes() - 1}, {"tens", 0, 127}, {"cli", 0, 15}, {"class", 0, 23},
+                            {"bans", 0, 7}, {"type", 0, 15}, {"count", 0, 7}, {"extra", 0, 15}};
     for (const Field &f : fields) {
         if (key != QLatin1String(f.name))
             continue;
@@ -199,7 +234,7 @@ bool Mtx32Truth::setLineField(Mtx32Line &l, const QString &key, const QString &v
     return false;
 }
 
-bool Mtx32Truth::applyAssignments(Mtx32Line &l, const QStringList &assignments, QString *error)
+bool MtxTruth::applyAssignments(MtxLine &l, const QStringList &assignments, QString *error)
 {
     std::optional<int> count;
     std::optional<bool> sova;
@@ -225,9 +260,9 @@ bool Mtx32Truth::applyAssignments(Mtx32Line &l, const QStringList &assignments, 
     return true;
 }
 
-bool Mtx32Truth::setLine(int n, const QStringList &assignments, QString *error)
+bool MtxTruth::setLine(int n, const QStringList &assignments, QString *error)
 {
-    Mtx32Line l = lines_[n];
+    MtxLine l = lines_[n];
     const QStringList prefixes = prefixes_; // a number may add a prefix: all or nothing
     if (!applyAssignments(l, assignments, error)) {
         prefixes_ = prefixes;
@@ -237,9 +272,9 @@ bool Mtx32Truth::setLine(int n, const QStringList &assignments, QString *error)
     return true;
 }
 
-bool Mtx32Truth::applyLineWrite(int n, quint8 opcode)
+bool MtxTruth::applyLineWrite(int n, quint8 opcode)
 {
-    Mtx32Line &l = lines_[n];
+    MtxLine &l = lines_[n];
     const int v = opcode & 0x0F;
     switch (opcode >> 4) {
     case 0x0:
@@ -282,28 +317,51 @@ bool Mtx32Truth::applyLineWrite(int n, quint8 opcode)
     return true;
 }
 
-void Mtx32Truth::swapNumbers(int a, int b)
+void MtxTruth::swapNumbers(int a, int b)
 {
     std::swap(lines_[a].prefix, lines_[b].prefix);
     std::swap(lines_[a].tens, lines_[b].tens);
     lines_[a].described = lines_[b].described = true;
 }
 
-QString Mtx32Truth::directoryNumber(int n) const
+QString MtxTruth::directoryNumber(int n) const
 {
-    const Mtx32Line &l = lines_[n];
+    const MtxLine &l = lines_[n];
     if (!l.equipped)
         return QStringLiteral("-------");
     return prefixes_.value(l.prefix, QStringLiteral("00000")) + QStringLiteral("%1").arg(l.tens, 2, 10, QLatin1Char('0'));
 }
 
-int Mtx32Truth::packetOfLine(int n) const
+int MtxTruth::rowOfLine(int n) const
 {
-    const Row r = rows_[blocks_[n / 128]];
-    return r.in == r.out ? r.in : -1;
+    const int row = blocks_[n / 128];
+    // MTX128: lines 320..639 of a 640-line group (boards of type 1 and 2) are served four rows on.
+    if (is128() && (boardType(n / 128) == 1 || boardType(n / 128) == 2) && n % 640 >= 320)
+        return row + 4;
+    return row;
 }
 
-int Mtx32Truth::groupOfPacket(int packet) const
+int MtxTruth::packetOfLine(int n) const
+{
+    const int row = rowOfLine(n);
+    if (row >= rows())
+        return -1;
+    const Row r = rows_[row];
+    return r.in == r.out ? qint8(r.in) : -1;
+}
+
+int MtxTruth::groupOfLine(int n) const
+{
+    if (!is128())
+        return groupOfPacket(packetOfLine(n));
+    const int row = rowOfLine(n);
+    if (row >= rows())
+        return -1;
+    const Row g = rowGroups_[row];
+    return g.in == g.out ? qint8(g.in) : -1;
+}
+
+int MtxTruth::groupOfPacket(int packet) const
 {
     if (packet < 0)
         return -1;
@@ -319,33 +377,33 @@ int Mtx32Truth::groupOfPacket(int packet) const
     return 0;
 }
 
-int Mtx32Truth::describedLines() const
+int MtxTruth::describedLines() const
 {
-    return int(std::count_if(lines_.begin(), lines_.end(), [](const Mtx32Line &l) { return l.described; }));
+    return int(std::count_if(lines_.begin(), lines_.end(), [](const MtxLine &l) { return l.described; }));
 }
 
-QString Mtx32Truth::lineText(int n) const
+QString MtxTruth::lineText(int n) const
 {
-    const Mtx32Line &l = lines_[n];
+    const MtxLine &l = lines_[n];
     QString services;
     for (const int b : kServiceBits)
         services += bit(l.services >> b & 1);
     QString key;
     for (int i = 0; i < 4; ++i)
         key += QString::number(l.key >> (4 * i) & 0xF);
-    const int packet = packetOfLine(n);
     return QStringLiteral("line=%1 equipped=%2 prefix=%3 tens=%4 number=%5 cli=%6 class=%7 bans=%8 ban-ld=%9 ")
                .arg(n).arg(bit(l.equipped)).arg(l.prefix).arg(l.tens).arg(directoryNumber(n)).arg(l.cli).arg(l.cls)
                .arg(l.bans()).arg(bit(l.state & 1))
          + QStringLiteral("ban-local=%1 ban-dept=%2 type=%3 count=%4 sova=%5 key=%6 services=%7 extra=%8 packet=%9 ")
                .arg(bit(l.state & 2)).arg(bit(l.state & 4)).arg(l.type()).arg(l.count()).arg(bit(l.sova()))
-               .arg(key, services).arg(l.extra).arg(packet)
-         + QStringLiteral("group=%1").arg(groupOfPacket(packet));
+               .arg(key, services).arg(l.extra).arg(packetOfLine(n))
+         + QStringLiteral("group=%1").arg(groupOfLine(n))
+         + (is128() ? QStringLiteral(" board=%1").arg(boardType(n / 128)) : QString());
 }
 
 // ---- classes ---------------------------------------------------------------------------------------
 
-QString Mtx32Truth::classText(int record) const
+QString MtxTruth::classText(int record) const
 {
     QString flags;
     if (record < 8) {
@@ -361,7 +419,7 @@ QString Mtx32Truth::classText(int record) const
         .arg(record).arg(record - 8).arg(hexWord(w[0]), hexWord(w[1]), flags);
 }
 
-bool Mtx32Truth::setClass(int record, const QStringList &assignments, QString *error)
+bool MtxTruth::setClass(int record, const QStringList &assignments, QString *error)
 {
     const bool standard = record < 8;
     std::array<quint16, 2> w = standard ? std::array<quint16, 2>{standard_[record], 0} : extended_[record - 8];
@@ -412,7 +470,7 @@ bool Mtx32Truth::setClass(int record, const QStringList &assignments, QString *e
 
 // ---- module-wide values ------------------------------------------------------------------------------
 
-bool Mtx32Truth::setModuleField(const QString &key, const QString &value, QString *error)
+bool MtxTruth::setModuleField(const QString &key, const QString &value, QString *error)
 {
     if (key == QLatin1String("signature")) {
         QString hex = value;
@@ -435,11 +493,12 @@ bool Mtx32Truth::setModuleField(const QString &key, const QString &value, QStrin
         return true;
     }
     if (key == QLatin1String("service-nibbles")) {
-        if (value.size() > 30 || !std::all_of(value.begin(), value.end(), [](QChar c) { return isxdigit(c.toLatin1()); })) {
-            *error = QStringLiteral("service-nibbles must be up to 30 hexadecimal digits");
+        if (value.size() > serviceNibbleCount()
+            || !std::all_of(value.begin(), value.end(), [](QChar c) { return isxdigit(c.toLatin1()); })) {
+            *error = QStringLiteral("service-nibbles must be up to %1 hexadecimal digits").arg(serviceNibbleCount());
             return false;
         }
-        serviceNibbles_.fill(0);
+        std::fill(serviceNibbles_.begin(), serviceNibbles_.end(), 0);
         for (int i = 0; i < value.size(); ++i)
             serviceNibbles_[i] = quint8(QString(value[i]).toInt(nullptr, 16));
         return true;
@@ -465,9 +524,9 @@ bool Mtx32Truth::setModuleField(const QString &key, const QString &value, QStrin
     return false;
 }
 
-bool Mtx32Truth::setModule(const QStringList &assignments, QString *error)
+bool MtxTruth::setModule(const QStringList &assignments, QString *error)
 {
-    Mtx32Truth before = *this;
+    MtxTruth before = *this;
     for (const QString &a : assignments) {
         const qsizetype eq = a.indexOf(QLatin1Char('='));
         if (eq <= 0 || !setModuleField(a.left(eq), a.mid(eq + 1), error)) {
@@ -480,7 +539,7 @@ bool Mtx32Truth::setModule(const QStringList &assignments, QString *error)
     return true;
 }
 
-QString Mtx32Truth::moduleText() const
+QString MtxTruth::moduleText() const
 {
     QString nibbles;
     for (const quint8 n : serviceNibbles_)
@@ -497,29 +556,34 @@ QString Mtx32Truth::moduleText() const
 
 // ---- trunk circuits ----------------------------------------------------------------------------------
 
-bool Mtx32Truth::trunkPresent(int table, int k) const
+bool MtxTruth::trunkPresent(int table, int k) const
 {
     const auto &present = table == 1 ? ikPresent_ : vkPresent_;
-    return k >= 0 && k < kRows * 16 && (present[k / 16] >> (k % 16) & 1);
+    return k >= 0 && k < rows() * 16 && (present[k / 16] >> (k % 16) & 1);
 }
 
-quint8 Mtx32Truth::trunkValue(int table, int k) const
+quint8 MtxTruth::trunkValue(int table, int k) const
 {
-    if (k < 0 || k >= kRows * 16 || (table != 1 && table != 2))
+    if (k < 0 || k >= rows() * 16 || (table != 1 && table != 2))
         return 0;
     return (table == 1 ? ikValues_ : vkValues_)[k / 16][k % 16];
 }
 
-void Mtx32Truth::setTrunkValue(int table, int k, quint8 value)
+void MtxTruth::setTrunkValue(int table, int k, quint8 value)
 {
-    if (k < 0 || k >= kRows * 16 || (table != 1 && table != 2))
+    if (k < 0 || k >= rows() * 16 || (table != 1 && table != 2))
         return;
     (table == 1 ? ikValues_ : vkValues_)[k / 16][k % 16] = value;
 }
 
 // ---- the memory image ----------------------------------------------------------------------------------
 
-QList<QPair<quint16, QByteArray>> Mtx32Truth::imageAreas() const
+QList<QPair<quint16, QByteArray>> MtxTruth::imageAreas() const
+{
+    return is128() ? imageAreas128() : imageAreas32();
+}
+
+QList<QPair<quint16, QByteArray>> MtxTruth::imageAreas32() const
 {
     QList<QPair<quint16, QByteArray>> areas;
     areas.append({0x576D, signature_});
@@ -531,7 +595,7 @@ QList<QPair<quint16, QByteArray>> Mtx32Truth::imageAreas() const
     }
     for (const quint8 b : blocks_)
         blocks << quint16(b << 4);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows(); ++i) {
         ik << ikPresent_[i];
         vk << vkPresent_[i];
         headers << headers_[i];
@@ -550,23 +614,51 @@ QList<QPair<quint16, QByteArray>> Mtx32Truth::imageAreas() const
     areas.append({0x6B80, words(headers)});
     areas.append({0x6BC0, words(vk)});
 
-    // Prefix digits: five planes of 32 words; plane d holds digit d of every position, four
-    // positions to a word, the lowest position in the lowest nibble.
-    QList<quint16> planes(5 * 32, 0);
-    for (int i = 0; i < kPrefixes; ++i) {
-        const QString p = prefixes_.value(i, QStringLiteral("00000"));
-        for (int d = 0; d < 5; ++d)
-            planes[32 * d + i / 4] |= quint16(p[d].digitValue() << (4 * (i % 4)));
-    }
-    areas.append({0x6E10, words(planes)});
+    areas.append({0x6E10, prefixPlanes(prefixes_)});
     areas.append({0x7120, words(groups)});
     areas.append({0x7F20, words({blackListCode_})});
-    QList<quint16> digits(3, 0xFFFF);
-    for (int i = 0; i < blackListDigits_.size(); ++i) {
-        const int shift = 4 * (i % 4);
-        digits[i / 4] = quint16((digits[i / 4] & ~(0xF << shift)) | blackListDigits_[i].digitValue() << shift);
+    areas.append({0x7F30, blackListWords(blackListDigits_)});
+    return areas;
+}
+
+QList<QPair<quint16, QByteArray>> MtxTruth::imageAreas128() const
+{
+    QList<QPair<quint16, QByteArray>> areas;
+    areas.append({0x576D, signature_});
+
+    // Board types: eight groups of 16 words, 32 words apart, one word per 128 lines.
+    static constexpr quint16 kBoardWord[5] = {0x0000, 0x0160, 0x0140, 0x0120, 0x0100};
+    for (int g = 0; g < 8; ++g) {
+        QList<quint16> w;
+        for (int j = 0; j < 16; ++j)
+            w << kBoardWord[boards_[16 * g + j] % 5];
+        areas.append({quint16(0x6A90 + 32 * g), words(w)});
     }
-    areas.append({0x7F30, words(digits)});
+    QList<quint16> blocks, packets, groupsA, groupsB, ik, vk, headers;
+    for (int k = 0; k < rows(); ++k) {
+        blocks << quint16(blocks_[k] << 4);
+        packets << quint16(rows_[k].in << 8 | rows_[k].out);
+        groupsA << quint16(rowGroups_[k].in << 8);
+        groupsB << quint16(rowGroups_[k].out << 8);
+        ik << ikPresent_[k];
+        vk << vkPresent_[k];
+        headers << headers_[k];
+    }
+    areas.append({0xD6F0, words(blocks)});
+    areas.append({0xDE00, words(packets)});
+    areas.append({0xD100, words(groupsA)});
+    areas.append({0xDF00, words(groupsB)});
+    areas.append({0xDB00, words(ik)});
+    areas.append({0xDC00, words(vk)});
+    areas.append({0xDA00, words(headers)});
+    areas.append({0x5F92, words({lastLine_})});
+    QByteArray nibbles(31, '\0');
+    for (int i = 0; i < 62; ++i)
+        nibbles[i / 2] = char(quint8(nibbles[i / 2]) | serviceNibbles_[i] << (i % 2 ? 4 : 0));
+    areas.append({0x6A10, nibbles});
+    areas.append({0x6E10, prefixPlanes(prefixes_)});
+    areas.append({0x7F20, words({blackListCode_})});
+    areas.append({0x7F30, blackListWords(blackListDigits_)});
     return areas;
 }
 
