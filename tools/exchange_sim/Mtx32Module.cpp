@@ -27,7 +27,7 @@ Mtx32Module::Mtx32Module(const ModuleDescription &description) : MtxModule(descr
 
 bool Mtx32Module::configure(QString *error)
 {
-    if (!truth_.load(description().json, error))
+    if (!MtxModule::configure(error) || !truth_.load(description().json, error))
         return false;
     regenerateImage();
     return true;
@@ -296,7 +296,7 @@ std::optional<QString> Mtx32Module::control(const QString &verb, const QStringLi
         const quint8 flags = truth_.blackListFlags(int(*n));
         return ok(QStringLiteral("a=%1 b=%2").arg(flags >> 1 & 1).arg(flags & 1));
     }
-    return std::nullopt;
+    return MtxModule::control(verb, args);
 }
 
 } // namespace sim

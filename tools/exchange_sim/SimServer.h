@@ -19,11 +19,11 @@ namespace sim {
 
 class SimModule;
 
-// Control commands that a server hands to the module model they name (Mtx32Module).
+// Control commands that a server hands to the module model they name (MtxModule, Mtx32Module).
 inline const QStringList kModuleDataCommands = {
     QStringLiteral("line"),     QStringLiteral("set-line"),    QStringLiteral("class"),  QStringLiteral("set-class"),
     QStringLiteral("mtx-info"), QStringLiteral("set-mtx"),     QStringLiteral("writes"), QStringLiteral("refuse-swap"),
-    QStringLiteral("ikvk"),     QStringLiteral("blacklist"),
+    QStringLiteral("ikvk"),     QStringLiteral("blacklist"),   QStringLiteral("board"),
 };
 
 // A command line of the control interface split into words; the text of free-text commands is
