@@ -16,7 +16,8 @@
 //   STR0-39 app (start-up, main window)      STR40-59 events         STR60-99 module registry, tasks
 //   STR100-179 link                          STR180-239 protocol     STR240-319 subscribers
 //   STR320-379 equipment                     STR380-409 terminal     STR410-429 isdn
-//   STR430-458 access
+//   STR430-458 access                        STR600-699 texts the Windows program did not have
+//                                            (audit trail, task window, help, user in the status line)
 struct StringKey {
     const char *key;
     const char *builtin;

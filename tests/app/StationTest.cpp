@@ -30,6 +30,8 @@ private Q_SLOTS:
     void iniFileErrorStopsTheStart();
     void missingLanguageFileIsTold();
     void commandHistoryKeepsTheLast50();
+    void qtDialogsSpeakTheLanguage_data();
+    void qtDialogsSpeakTheLanguage();
 };
 
 void StationTest::startAndCloseLines()
@@ -123,6 +125,31 @@ void StationTest::commandHistoryKeepsTheLast50()
     writeFile(path, shortHistory);
     Station::trimCommandHistory(path);
     QCOMPARE(readFile(path), shortHistory);
+}
+
+void StationTest::qtDialogsSpeakTheLanguage_data()
+{
+    QTest::addColumn<QString>("localization");
+    QTest::addColumn<QString>("yes");
+    QTest::newRow("Russian by default") << QString() << QStringLiteral("&Да");
+    QTest::newRow("the English language file") << QStringLiteral("English.lng") << QStringLiteral("&Yes");
+    QTest::newRow("a missing language file") << QStringLiteral("Deutsch.lng") << QStringLiteral("&Да");
+}
+
+void StationTest::qtDialogsSpeakTheLanguage()
+{
+    QFETCH(QString, localization);
+    QFETCH(QString, yes);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("zelvar.ini")), "[Options]\r\nLocalization=" + localization.toLatin1() + "\r\n");
+    QVERIFY(QFile::copy(qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/lang/English.lng"),
+                        dir.filePath(QStringLiteral("English.lng"))));
+    Station station{ProgramDir(dir.path())};
+    station.createDataModule();
+    QCOMPARE(station.initialize(), Station::StartResult::Ok);
+    // The texts of Qt's standard buttons, as the message boxes take them.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), yes);
+    station.close();
 }
 
 QTEST_GUILESS_MAIN(StationTest)
