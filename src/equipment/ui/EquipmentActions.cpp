@@ -71,6 +71,17 @@ bool EquipmentActions::readable(const TModulesCollectionItem &module) const
     return !plan_readable_ || plan_readable_(mtxPlan(module));
 }
 
+bool EquipmentActions::enabledForModule(Item item, int moduleIndex) const
+{
+    if (!registry_.isValidIndex(moduleIndex))
+        return false;
+    const TModulesCollectionItem &m = registry_.module(moduleIndex);
+    const Items items = decide(Target::ModuleNode, &m);
+    if (item == UusRead && !readable(m))
+        return false;
+    return items.visible[item] && items.enabled[item] && handled(item);
+}
+
 void EquipmentActions::applyPopup(const Items &items)
 {
     for (int i = 0; i < ItemCount; ++i) {
@@ -83,10 +94,21 @@ void EquipmentActions::applyPopup(const Items &items)
 
 void EquipmentActions::applyMenuState()
 {
+    // One rule for the menus and the popup: a command is enabled when the popup would offer it,
+    // enabled, for the node selected in the tree. Without a server or module node selected the
+    // commands have nothing to act on.
+    const int module = selectedModule();
+    Items items;
+    if (module >= 0)
+        items = decide(Target::ModuleNode, &registry_.module(module));
+    else if (selectedServer() >= 0)
+        items = decide(Target::ServerNode, nullptr);
     for (int i = 0; i < ItemCount; ++i) {
         actions_[i]->setVisible(true);
-        actions_[i]->setEnabled(handled(Item(i)));
+        actions_[i]->setEnabled(items.visible[i] && items.enabled[i] && handled(Item(i)));
     }
+    if (module >= 0 && !readable(registry_.module(module)))
+        actions_[UusRead]->setEnabled(false);
     actReadAllModules_->setEnabled(handled(ReadModule) || handled(UusRead));
 }
 
