@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+#include "events/AuditTrail.h"
+
 class EventLog;
 class ModuleRegistry;
 class OperatorLog;
@@ -36,6 +38,8 @@ public:
 
     void setRequestSender(RequestSender sender) { send_ = std::move(sender); }
     void setServerNameLookup(ServerNameLookup lookup) { server_name_ = std::move(lookup); }
+    // Every value a run writes goes to the audit trail with the module's answer when the run ends.
+    void setAuditTrail(AuditTrail *trail) { audit_ = trail; }
 
     enum class EncodeResult {
         Started,         // commands were queued and the write run has begun
@@ -103,6 +107,8 @@ private:
         // A Swap: the numbers the two lines have on the module once it is done.
         qint16 firstPrefix = 0, firstTens = 0, secondPrefix = 0, secondTens = 0;
         bool confirmed = false;
+        // The values the command writes, for the audit trail (its outcome is filled at the end).
+        QList<AuditRecord> audit;
     };
     // The values a line was meant to get in this run, and which fields had commands.
     struct LineWanted {
@@ -130,6 +136,7 @@ private:
     void encodeClasses(const TModulesCollectionItem &m, const QString &server, WriteRun &run);
     void restoreUnconfirmed(const WriteRun &run);
     bool allSwapsDone(const WriteRun &run) const;
+    void recordAudit(const WriteRun &run, bool aborted);
     static bool lineDiffers(const TSubscrCollectionItem &s);
 
     ModuleRegistry &registry_;
@@ -137,5 +144,6 @@ private:
     OperatorLog *op_log_;
     RequestSender send_;
     ServerNameLookup server_name_;
+    AuditTrail *audit_ = nullptr;
     QHash<int, WriteRun> runs_;
 };
