@@ -26,7 +26,7 @@ TfrmAuditTrail::TfrmAuditTrail(AuditTrail &trail, QWidget *parent) : QDialog(par
     setObjectName(QStringLiteral("TfrmAuditTrail"));
     setWindowTitle(QStringLiteral("Журнал изменений"));
     setModal(true);
-    resize(980, 520);
+    resize(1280, 520);
 
     model_ = new AuditTrailModel(this);
     filter_ = new QSortFilterProxyModel(this);
@@ -61,9 +61,11 @@ TfrmAuditTrail::TfrmAuditTrail(AuditTrail &trail, QWidget *parent) : QDialog(par
     sgdAudit_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     sgdAudit_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     sgdAudit_->horizontalHeader()->setStretchLastSection(true);
-    const int widths[AuditTrail::kColumnCount] = {140, 90, 140, 150, 90, 170, 110, 110, 150};
+    // Wide enough for the captions and the usual values.
+    const int widths[AuditTrail::kColumnCount] = {125, 90, 140, 140, 80, 150, 90, 90, 150};
+    const QStringList captions = AuditTrail::header();
     for (int c = 0; c < AuditTrail::kColumnCount; ++c)
-        sgdAudit_->setColumnWidth(c, widths[c]);
+        sgdAudit_->setColumnWidth(c, qMax(widths[c], fontMetrics().horizontalAdvance(captions.value(c)) + 24));
 
     lblCount_ = new QLabel(this);
     lblCount_->setObjectName(QStringLiteral("lblCount"));

@@ -48,8 +48,9 @@ TfrmNotWritedData::TfrmNotWritedData(Station &station, QWidget *mainWindow, int 
     layout->addWidget(lstWrite_, 1);
     layout->addWidget(rgpToWrite_);
     layout->addLayout(buttons);
-    // A few modules fit without scrolling; the window never cuts its title.
-    lstWrite_->setMinimumHeight(lstWrite_->fontMetrics().height() * 4);
+    // The list is as high as its modules, at least three of them; the window never cuts its title.
+    lstWrite_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    lstWrite_->setMinimumHeight(lstWrite_->fontMetrics().height() * 3 + 2 * lstWrite_->frameWidth() + 6);
 
     tmrCheck_ = new QTimer(this);
     tmrCheck_->setObjectName(QStringLiteral("tmrCheck"));
