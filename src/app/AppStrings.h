@@ -25,9 +25,12 @@ inline constexpr StringKey kLogFileFailed{"STR17", "Не удалось запи
 inline constexpr StringKey kApplyKoQuestion{"STR18", "Внести изменения в таблицу классов обслуживания?"};
 inline constexpr StringKey kWriteChangesOf{"STR19", "Записать изменения "};
 inline constexpr StringKey kBlackListQuoted{"STR20", "\"Черного списка\""};
+inline constexpr StringKey kUserInStatus{"STR600", "Пользователь: "};
+inline constexpr StringKey kHelpCaption{"STR602", "Справка Zelvar"};
 
 inline constexpr StringKey kAll[] = {kProgramStarted, kProgramClosed, kIniFileError, kLocalizationNotFound, kFileNotFound,
                                      kQuitQuestion, kQuitUnsavedQuestion, kMainCaption, kSubTransBadSlot, kDirectoryRenamed,
                                      kErrorsLogFailed, kCopyDataReceived, kHelpNotFound, kConfirm, kError, kInformation,
-                                     kWarning, kLogFileFailed, kApplyKoQuestion, kWriteChangesOf, kBlackListQuoted};
+                                     kWarning, kLogFileFailed, kApplyKoQuestion, kWriteChangesOf, kBlackListQuoted,
+                                     kUserInStatus, kHelpCaption};
 } // namespace app

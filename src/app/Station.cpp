@@ -13,6 +13,7 @@
 #include "equipment/EquipmentTree.h"
 #include "equipment/RackFileStrings.h"
 #include "equipment/RackPositions.h"
+#include "events/AuditTrail.h"
 #include "events/EventLog.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
@@ -22,6 +23,7 @@
 #include "link/ServerLink.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/QtTranslation.h"
 #include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
 #include "protocol/Lbr8Protocol.h"
@@ -99,6 +101,9 @@ Station::StartResult Station::initialize()
     diag_res_path_ = dir_.root() + QLatin1String("DIAG/DiagRes") + stamp + QLatin1String(".xml");
     diag_path_ = dir_.root() + QLatin1String("DIAG/Diag") + stamp + QLatin1String(".xml");
     op_log_ = std::make_unique<OperatorLog>(op_log_path_, events_.get());
+    // The audit trail names the user logged in when a value reaches a module.
+    audit_ = std::make_unique<AuditTrail>(dir_.root() + QLatin1String("DATA/audit.csv"), events_.get());
+    audit_->setUserProvider([this] { return rights_->currentUser(); });
 
     QString error;
     const IniFile ini = IniFile::load(dir_.file(QStringLiteral("zelvar.ini")), &error);
@@ -163,8 +168,20 @@ Station::StartResult Station::initialize()
                     lbr8_->AbortLbr8Exchange(index, reason, eventType);
             });
 
+    // Where a module's data come from: the saved files until the exchange has been read.
+    connect(modules_.get(), &ModuleRegistry::moduleDataRestored, this, [this](int index) {
+        modules_->module(index).restoredFromFile = true;
+        modules_->UpdateModuleData(index);
+    });
+    connect(mtx32_.get(), &Mtx32Reader::memoryImageLoaded, this, [this](int index) {
+        TModulesCollectionItem &m = modules_->module(index);
+        m.restoredFromFile = false;
+        m.lastExchangeRead = Clock::now();
+    });
+
     // The change encoder follows its runs through the reader, which decodes their replies.
     mtx32_writer_ = std::make_unique<Mtx32Writer>(*modules_, *events_, op_log_.get());
+    mtx32_writer_->setAuditTrail(audit_.get());
     connect(mtx32_.get(), &Mtx32Reader::dataRequestAnswered, mtx32_writer_.get(), &Mtx32Writer::dataRequestAnswered);
     connect(mtx32_.get(), &Mtx32Reader::runEnded, mtx32_writer_.get(), &Mtx32Writer::runEnded);
     // Re-crossings are committed to the journal once they reached the module, and dropped with
@@ -211,16 +228,22 @@ QString Station::crossJournalPath() const { return dir_.root() + QLatin1String("
 bool Station::reloadLanguage()
 {
     language_missing_ = false;
-    if (settings_.localization.isEmpty())
+    // Qt's standard dialogs speak the language of the program: Russian unless a language file says
+    // otherwise.
+    if (settings_.localization.isEmpty()) {
+        QtTranslation::use(QStringLiteral("ru"));
         return true;
+    }
     // The station's own language file, else the one installed with the program.
     const QString path = dir_.sharedFile(settings_.localization);
     if (!QFileInfo::exists(path)) {
         language_missing_ = true;
+        QtTranslation::use(QStringLiteral("ru"));
         return false;
     }
     language_ = LanguageFile::load(path);
     language_.applyToRegistry();
+    QtTranslation::use(language_.languageCode());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class AccessRights;
+class AuditTrail;
 class BlackListExchange;
 class CrossJournal;
 class EquipmentTree;
@@ -76,6 +77,9 @@ public:
     const Settings &settings() const { return settings_; }
     EventLog &events() { return *events_; }
     OperatorLog &opLog() { return *op_log_; }
+    // The audit trail DATA/audit.csv: every value written to a module, with the module's answer;
+    // the writers of every module family record through it (exists once initialize() has begun).
+    AuditTrail &auditTrail() { return *audit_; }
     // The module registry with the subscriber records; exists once initialize() has succeeded.
     ModuleRegistry &modules() { return *modules_; }
     bool hasModules() const { return bool(modules_); }
@@ -131,6 +135,7 @@ private:
     bool language_missing_ = false;
     std::unique_ptr<EventLog> events_;
     std::unique_ptr<OperatorLog> op_log_;
+    std::unique_ptr<AuditTrail> audit_;
     std::unique_ptr<TonePlayer> tones_;
     std::unique_ptr<SubscrNamesTbl> directory_;
     std::unique_ptr<ModuleRegistry> modules_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -98,6 +99,8 @@ struct TModulesCollectionItem {
     std::array<quint8, kLbr8AreaSize> lbr8Area{};
     QTimer *pollingTimer = nullptr;          // interval Timeout; runs from the moment the module is added
     bool imageAnalysed = false;              // image analysed, or restored from the module data file
+    bool restoredFromFile = false;           // the data came from the saved files and not yet from the exchange
+    QDateTime lastExchangeRead;              // end of the last whole read from the exchange; null: none this run
     std::vector<BlackListEntry> blackList;
     qint32 blackListCount = 0;               // requests of the current black-list exchange
     quint8 refreshFlags = 0;

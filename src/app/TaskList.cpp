@@ -65,6 +65,19 @@ TaskList::LineKind TaskList::parseLine(const QString &line, Task *task)
     return LineKind::Task;
 }
 
+QString TaskList::rejectionReason(const QString &line)
+{
+    const QRegularExpressionMatch m = taskPattern().match(line);
+    if (!m.hasMatch())
+        return line.trimmed().isEmpty() ? QString() : S(tasks::kReasonPattern);
+    if (!QTime(m.capturedView(5).toInt(), m.capturedView(6).toInt()).isValid())
+        return S(tasks::kReasonTime);
+    const int day = m.capturedView(2).toInt(), month = m.capturedView(3).toInt();
+    if (day != 0 && month != 0 && !QDate(2000 + m.capturedView(4).toInt(), month, day).isValid())
+        return S(tasks::kReasonDate);
+    return {};
+}
+
 TaskList::FileContent TaskList::parse(const QString &text)
 {
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
@@ -77,12 +90,46 @@ TaskList::FileContent TaskList::parse(const QString &text)
             break;
         case LineKind::BadDateTime:
             content.badLines.append(line);
+            content.rejected.append({line, rejectionReason(line)});
             break;
         case LineKind::NoTask:
+            if (!line.trimmed().isEmpty())
+                content.rejected.append({line, rejectionReason(line)});
             break;
         }
     }
     return content;
+}
+
+QDateTime TaskList::nextRun(const Task &task, const QDateTime &now)
+{
+    // Runs happen at whole minutes; a task of the current minute has run or runs at this tick.
+    const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()));
+    if (task.date.isValid()) {
+        const QDateTime at(task.date, task.time);
+        return at > minute ? at : QDateTime();
+    }
+    const QDateTime today(now.date(), task.time);
+    return today > minute ? today : QDateTime(now.date().addDays(1), task.time);
+}
+
+QString TaskList::outcomeText(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::NotRun: return S(tasks::kOutcomeNotRun);
+    case Outcome::Sent: return S(tasks::kOutcomeSent);
+    case Outcome::NotSent: return S(tasks::kOutcomeNotSent);
+    case Outcome::NoModule: return S(tasks::kOutcomeNoModule);
+    case Outcome::NoMachine: return S(tasks::kOutcomeNoMachine);
+    }
+    return {};
+}
+
+QDateTime TaskList::nextReading() const
+{
+    // The file is read at the first tick, then at every 61st.
+    const int ticksLeft = ticks_ == 0 ? 1 : kReadEveryTicks - ((ticks_ - 1) % kReadEveryTicks);
+    return Clock::now().addMSecs(qint64(ticksLeft) * timer_.interval());
 }
 
 TaskList::TaskList(const ProgramDir &dir, ModuleRegistry &registry, EventLog &events, Mtk2Encoder &encoder,
@@ -90,6 +137,8 @@ TaskList::TaskList(const ProgramDir &dir, ModuleRegistry &registry, EventLog &ev
     : QObject(parent), dir_(dir), registry_(registry), events_(events), encoder_(encoder), link_(link)
 {
     StringRegistry::instance().registerKeys(tasks::kAll, std::size(tasks::kAll));
+    StringRegistry::instance().registerKeys(tasks::kColumns, std::size(tasks::kColumns));
+    StringRegistry::instance().registerKeys(tasks::kRejectedColumns, std::size(tasks::kRejectedColumns));
     timer_.setObjectName(QStringLiteral("tmrTaskList"));
     timer_.setInterval(intervalMs);
     connect(&timer_, &QTimer::timeout, this, &TaskList::tmrTaskListTimer);
@@ -119,15 +168,30 @@ void TaskList::tmrTaskListTimer()
 void TaskList::readTaskFile()
 {
     const QString path = taskFilePath();
-    if (!QFileInfo::exists(path))
+    last_reading_ = Clock::now();
+    file_found_ = QFileInfo::exists(path);
+    if (!file_found_) {
+        Q_EMIT tasksChanged();
         return;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         qCWarning(lcTasks) << "cannot read" << path << f.errorString();
+        rejected_ = {{path, f.errorString()}};
+        Q_EMIT tasksChanged();
         return;
     }
     FileContent content = parse(CodePage::fromCp1251(f.readAll()));
+    // A task that stays in the file keeps what became of its last run.
+    QList<TaskState> states;
+    for (const Task &t : std::as_const(content.tasks)) {
+        const qsizetype old = tasks_.indexOf(t);
+        states.append(old >= 0 ? states_.value(old) : TaskState());
+    }
     tasks_ = std::move(content.tasks);
+    states_ = std::move(states);
+    rejected_ = std::move(content.rejected);
+    Q_EMIT tasksChanged();
     // A bad line is told once per run, not at every reading of the file.
     for (const QString &line : content.badLines) {
         if (reported_.contains(line))
@@ -141,26 +205,32 @@ void TaskList::runMinute(const QDateTime &minute)
 {
     const QDate date = minute.date();
     const QTime time = minute.time();
-    for (const Task &task : std::as_const(tasks_)) {
+    bool ran = false;
+    for (qsizetype i = 0; i < tasks_.size(); ++i) {
+        const Task task = tasks_[i];
         if (task.date.isValid() && task.date != date)
             continue;
         if (task.time.hour() != time.hour() || task.time.minute() != time.minute())
             continue;
-        runTask(task);
+        const Outcome outcome = runTask(task);
+        if (i < states_.size())
+            states_[i] = {minute, outcome};
+        ran = true;
     }
+    if (ran)
+        Q_EMIT tasksChanged();
 }
 
-void TaskList::runTask(const Task &task)
+TaskList::Outcome TaskList::runTask(const Task &task)
 {
     const int index = registry_.findModule(task.serverIndex, task.moduleNr);
     if (index < 0)
-        return;
+        return Outcome::NoModule;
     const TModulesCollectionItem &m = registry_.module(index);
     if (m.family == 1) {
         // An LBR8 module takes the text itself, its Latin letters in upper case.
         const QByteArray data = CodePage::toCp1251(CodePage::upperLatin(task.command)) + "\r\n";
-        sendCommand(m.serverNr, quint8(0x80 + m.moduleNr), data);
-        return;
+        return sendCommand(m.serverNr, quint8(0x80 + m.moduleNr), data) ? Outcome::Sent : Outcome::NotSent;
     }
     // An MTX module takes it on the machine that runs: the main one, else the reserve one.
     int side;
@@ -169,10 +239,10 @@ void TaskList::runTask(const Task &task)
     else if (m.reserveState == 0)
         side = Mtk2Encoder::kReserveSide;
     else
-        return;
+        return Outcome::NoMachine;
     const QByteArray codes =
         encoder_.EncodeMtk2Command(CodePage::lower1251(task.command), {m.serverNr, m.moduleNr, side});
-    sendCommand(m.serverNr, quint8(m.moduleNr + side), codes);
+    return sendCommand(m.serverNr, quint8(m.moduleNr + side), codes) ? Outcome::Sent : Outcome::NotSent;
 }
 
 bool TaskList::sendCommand(int serverIndex, quint8 address, const QByteArray &data)

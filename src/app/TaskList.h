@@ -4,12 +4,14 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTime>
 #include <QTimer>
+#include <utility>
 
 class EventLog;
 class ModuleRegistry;
@@ -50,7 +52,12 @@ public:
     struct FileContent {
         QList<Task> tasks;
         QStringList badLines;   // lines of kind BadDateTime, in file order
+        // Every line that is not a task and not blank, with the reason, in file order.
+        QList<std::pair<QString, QString>> rejected;
     };
+    // Why a line is no task: its date or its time is impossible, or it does not follow the task
+    // pattern; empty for a task or a blank line.
+    static QString rejectionReason(const QString &line);
     // The text of a task file, lines ending in CR LF, LF or CR.
     static FileContent parse(const QString &text);
 
@@ -61,6 +68,30 @@ public:
 
     QString taskFilePath() const;
     const QList<Task> &tasks() const { return tasks_; }
+
+    // What became of a task's last run.
+    enum class Outcome {
+        NotRun,      // not run since the program started
+        Sent,        // the command went to the module's server
+        NotSent,     // the server was not connected: the command was lost
+        NoModule,    // the registry has no such module
+        NoMachine,   // an MTX module with neither machine in RUN
+    };
+    struct TaskState {
+        QDateTime lastRun;   // the minute the task last ran (null: not yet)
+        Outcome outcome = Outcome::NotRun;
+    };
+    // The state of task i (as tasks() lists it).
+    TaskState state(int i) const { return states_.value(i); }
+    // The next minute the task runs, from `now` on; null for a dated task whose day has passed.
+    static QDateTime nextRun(const Task &task, const QDateTime &now);
+    static QString outcomeText(Outcome outcome);
+    // The lines of the file read last that are no tasks, with the reasons.
+    const QList<std::pair<QString, QString>> &rejectedLines() const { return rejected_; }
+    // When the file was read last (null: not yet), whether it was there, and when it is read next.
+    QDateTime lastReading() const { return last_reading_; }
+    bool fileFound() const { return file_found_; }
+    QDateTime nextReading() const;
     // The minute (seconds since 1970 / 60) whose tasks ran last; at first the minute of creation.
     qint64 lastMinute() const { return last_minute_; }
     int ticks() const { return ticks_; }
@@ -73,6 +104,10 @@ public Q_SLOTS:
     // One tick of the task timer.
     void tmrTaskListTimer();
 
+Q_SIGNALS:
+    // The file was read or a task ran: the task window shows the list anew.
+    void tasksChanged();
+
 protected:
     // Sends command data to a module: a command packet of code 16, kind byte 00h and the address
     // byte, on the server's command socket. Tests override it to see what goes out.
@@ -81,7 +116,7 @@ protected:
 private:
     void readTaskFile();
     void runMinute(const QDateTime &minute);
-    void runTask(const Task &task);
+    Outcome runTask(const Task &task);
 
     ProgramDir dir_;
     ModuleRegistry &registry_;
@@ -90,6 +125,10 @@ private:
     ServerLink *link_ = nullptr;
     QTimer timer_;
     QList<Task> tasks_;
+    QList<TaskState> states_;
+    QList<std::pair<QString, QString>> rejected_;
+    QDateTime last_reading_;
+    bool file_found_ = false;
     QSet<QString> reported_;   // bad lines already reported in this run
     qint64 last_minute_ = 0;
     int ticks_ = 0;

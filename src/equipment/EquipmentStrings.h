@@ -44,7 +44,16 @@ inline constexpr StringKey kXmlFilter{"STR349", "XML files (*.xml);;All files (*
 inline constexpr StringKey kNotInProgramDir{"STR350", "Файл стативов должен находиться в каталоге программы %1"};
 inline constexpr StringKey kEditorNotStarted{"STR351", "Не удалось запустить редактор фасадов %1: %2"};
 
+// Where a module's data come from (state column and tooltip of its node, the bar above the tree).
+inline constexpr StringKey kRestoredState{"STR610", "из файла, не прочитан"};
+inline constexpr StringKey kOriginRestored{"STR611", "Данные модуля %1 восстановлены из сохранённых файлов, из станции ещё не прочитаны"};
+inline constexpr StringKey kOriginRead{"STR612", "Данные модуля %1 прочитаны из станции %2"};
+inline constexpr StringKey kOriginNotRead{"STR613", "Данные модуля %1 не прочитаны"};
+inline constexpr StringKey kOriginNoModule{"STR614", "Выберите модуль в дереве, чтобы увидеть, откуда его данные"};
+inline constexpr StringKey kEditorMissing{"STR615", "Редактор фасадов не установлен: нет файла %1"};
+
 inline constexpr StringKey kAll[] = {
+    kRestoredState, kOriginRestored, kOriginRead, kOriginNotRead, kOriginNoModule, kEditorMissing,
     kBandEquipment, kBandNumber, kBandState, kBandDiagnostics, kBandExtra, kColName, kColLine, kColDirectory,
     kColPosition, kColDevice, kColStatus, kColCheckSet, kColCheckLine, kColFlagSet, kColFlagLine, kColTezType,
     kColTgNr, kColPositionNumber, kBoardPosition, kLinePosition, kExtraSlot, kBlockGmv, kBlockPnv1, kBlockGmv640,

@@ -6,6 +6,7 @@
 #include "app/RegistryStrings.h"
 #include "equipment/TStativ.h"
 #include "link/ServerLink.h"
+#include "platform/Clock.h"
 #include "subscribers/DirectoryNumber.h"
 
 #include <cmath>
@@ -64,9 +65,20 @@ QString EquipmentTree::statusText(const TModulesCollectionItem &m)
     QString text = ModuleRegistry::operationStateName(remote ? 4 : m.operationState);
     if (m.operationState == 2 || m.operationState == 3)
         text += QStringLiteral(", ") + QString::number(std::lround(m.progressValue)) + S(registry::kPercentDone);
+    else if (!remote && m.restoredFromFile && m.dataState == 1)
+        text += QStringLiteral(", ") + S(equipment::kRestoredState);
     else if (!remote)
         text += QStringLiteral(", ") + ModuleRegistry::dataStateName(m.dataState);
     return text;
+}
+
+QString EquipmentTree::dataOriginText(const TModulesCollectionItem &m)
+{
+    if (m.restoredFromFile)
+        return S(equipment::kOriginRestored).arg(m.name);
+    if (m.lastExchangeRead.isValid())
+        return S(equipment::kOriginRead).arg(m.name, Clock::shortDateLongTime(m.lastExchangeRead));
+    return S(equipment::kOriginNotRead).arg(m.name);
 }
 
 int EquipmentTree::moduleIcon(const TModulesCollectionItem &m)
@@ -134,6 +146,8 @@ void EquipmentTree::UpdateModuleData(int moduleIndex)
     model_.setText(n, EquipmentTreeModel::ColDevice, deviceText(m));
     model_.setText(n, EquipmentTreeModel::ColStatus, statusText(m));
     model_.setIcon(n, moduleIcon(m));
+    if (m.kindCode != 3)
+        model_.setToolTip(n, dataOriginText(m));
 }
 
 void EquipmentTree::updateAllModules()
@@ -155,14 +169,21 @@ void EquipmentTree::RebuildModuleBranch(int moduleIndex)
         RebuildMtx32Branch(moduleIndex);
 }
 
+std::vector<int> EquipmentTree::subscriberOrder(int moduleIndex) const
+{
+    return subscriber_order_ ? subscriber_order_(moduleIndex) : ModuleBranch::creationOrder(registry_, moduleIndex);
+}
+
 void EquipmentTree::RebuildMtx32Branch(int moduleIndex)
 {
-    installBranch(moduleIndex, ModuleBranch::buildMtx32(registry_, moduleIndex, directory_number_));
+    installBranch(moduleIndex,
+                  ModuleBranch::buildMtx32(registry_, moduleIndex, directory_number_, subscriberOrder(moduleIndex)));
 }
 
 void EquipmentTree::RebuildMtx128Branch(int moduleIndex)
 {
-    installBranch(moduleIndex, ModuleBranch::buildMtx128(registry_, moduleIndex, directory_number_));
+    installBranch(moduleIndex,
+                  ModuleBranch::buildMtx128(registry_, moduleIndex, directory_number_, subscriberOrder(moduleIndex)));
 }
 
 void EquipmentTree::RebuildLbr8Branch(int moduleIndex)

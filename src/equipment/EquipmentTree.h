@@ -32,6 +32,11 @@ public:
     void addServerNode(const QString &name);
     void setServerState(int serverIndex, const QString &stateText, bool connected);
 
+    // The order in which the MTX branches take a module's subscriber records: that of the sorted
+    // subscriber list, which the subscriber tab keeps; by default, the order of their creation.
+    using SubscriberOrder = std::function<std::vector<int>(int moduleIndex)>;
+    void setSubscriberOrder(SubscriberOrder order) { subscriber_order_ = std::move(order); }
+
     // How branches show a line's directory number.
     void setDirectoryNumber(ModuleBranch::DirectoryNumber directoryNumber) { directory_number_ = std::move(directoryNumber); }
     const ModuleBranch::DirectoryNumber &directoryNumber() const { return directory_number_; }
@@ -40,6 +45,9 @@ public:
     static QString deviceText(const TModulesCollectionItem &m);   // column 4: machine state(s)
     static QString statusText(const TModulesCollectionItem &m);   // column 5: operation and data state
     static int moduleIcon(const TModulesCollectionItem &m);
+    // Where the module's data come from: the saved files, a read from the exchange (with its time)
+    // or nowhere yet; the tooltip of its node.
+    static QString dataOriginText(const TModulesCollectionItem &m);
 
     // The node of a module, or null.
     EquipmentTreeModel::Node *moduleNode(int moduleIndex) const;
@@ -73,9 +81,11 @@ Q_SIGNALS:
 
 private:
     void installBranch(int moduleIndex, ModuleBranch::Branch branch);
+    std::vector<int> subscriberOrder(int moduleIndex) const;
 
     ModuleRegistry &registry_;
     ServerLink *link_ = nullptr;
     EquipmentTreeModel model_;
     ModuleBranch::DirectoryNumber directory_number_;
+    SubscriberOrder subscriber_order_;
 };

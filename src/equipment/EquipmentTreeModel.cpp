@@ -96,6 +96,7 @@ QVariant EquipmentTreeModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: return n->text[size_t(index.column())];
+    case Qt::ToolTipRole: return n->toolTip.isEmpty() ? QVariant() : QVariant(n->toolTip);
     case IconRole: return index.column() == ColName ? n->icon : NoIcon;
     case LevelRole: return n->level();
     default: return {};
@@ -198,6 +199,14 @@ void EquipmentTreeModel::setIcon(Node *node, int icon)
     node->icon = icon;
     const QModelIndex i = indexOf(node, ColName);
     Q_EMIT dataChanged(i, i, {IconRole});
+}
+
+void EquipmentTreeModel::setToolTip(Node *node, const QString &toolTip)
+{
+    if (!node || node->toolTip == toolTip)
+        return;
+    node->toolTip = toolTip;
+    Q_EMIT dataChanged(indexOf(node, 0), indexOf(node, ColumnCount - 1), {Qt::ToolTipRole});
 }
 
 void EquipmentTreeModel::replaceChildren(Node *node, std::vector<std::unique_ptr<Node>> children)

@@ -50,6 +50,7 @@ public:
         Node *parent = nullptr;
         std::array<QString, ColumnCount> text;
         int icon = NoIcon;
+        QString toolTip;    // shown over every column of the node's row
         std::vector<std::unique_ptr<Node>> children;
 
         // Appends a child (used while a branch is built, before it joins the model).
@@ -95,6 +96,7 @@ public:
     // One text or the picture of a node, announced to the views.
     void setText(Node *node, int column, const QString &text);
     void setIcon(Node *node, int icon);
+    void setToolTip(Node *node, const QString &toolTip);
     // Deletes every child of the node and puts the given ones in their place.
     void replaceChildren(Node *node, std::vector<std::unique_ptr<Node>> children);
 

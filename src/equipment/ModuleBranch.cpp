@@ -55,7 +55,8 @@ MtxPlace placeOf(int n, bool mtx128, quint8 lineBoardType)
     return {n / 128, (n % 128) / 16, n % 16, false};
 }
 
-Branch buildMtx(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber, bool mtx128)
+Branch buildMtx(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber, bool mtx128,
+                const std::vector<int> &positions)
 {
     Branch branch;
     Node holder; // the module node's stand-in while the branch is built
@@ -63,7 +64,9 @@ Branch buildMtx(const ModuleRegistry &registry, int moduleIndex, const Directory
     const QString lineName = BoardTypes::lineName(BoardTypes::kMtxLineName);
     bool wholeSet = false;
     bool lineMark = false;
-    for (int pos = 0; pos < registry.subscriberCount(); ++pos) {
+    for (const int pos : positions) {
+        if (pos < 0 || pos >= registry.subscriberCount())
+            continue;
         const TSubscrCollectionItem &r = registry.subscriber(pos);
         if (r.moduleIndex != moduleIndex)
             continue;
@@ -150,14 +153,35 @@ Branch buildMtx(const ModuleRegistry &registry, int moduleIndex, const Directory
 
 QString hex2(int n) { return QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper(); }
 
+std::vector<int> creationOrder(const ModuleRegistry &registry, int moduleIndex)
+{
+    std::vector<int> positions;
+    for (int pos = 0; pos < registry.subscriberCount(); ++pos)
+        if (registry.subscriber(pos).moduleIndex == moduleIndex)
+            positions.push_back(pos);
+    return positions;
+}
+
 Branch buildMtx32(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber)
 {
-    return buildMtx(registry, moduleIndex, directoryNumber, false);
+    return buildMtx(registry, moduleIndex, directoryNumber, false, creationOrder(registry, moduleIndex));
+}
+
+Branch buildMtx32(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber,
+                  const std::vector<int> &positions)
+{
+    return buildMtx(registry, moduleIndex, directoryNumber, false, positions);
 }
 
 Branch buildMtx128(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber)
 {
-    return buildMtx(registry, moduleIndex, directoryNumber, true);
+    return buildMtx(registry, moduleIndex, directoryNumber, true, creationOrder(registry, moduleIndex));
+}
+
+Branch buildMtx128(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber,
+                   const std::vector<int> &positions)
+{
+    return buildMtx(registry, moduleIndex, directoryNumber, true, positions);
 }
 
 std::array<quint8, 18> lbr8SlotTypes(const ModuleRegistry &registry, int moduleIndex)

@@ -31,11 +31,20 @@ struct Branch {
 };
 
 // MTX32 modules: a "PNV1" block per 128 lines, eight 16-line boards per block, with the control
-// board and the diagnostics board first in every block.
+// board and the diagnostics board first in every block. The records are taken in the order of
+// `positions` (the module's records in the subscriber list's order); without it, in the order of
+// their creation.
 Branch buildMtx32(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber);
+Branch buildMtx32(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber,
+                  const std::vector<int> &positions);
 // MTX128 modules: the lines of 640-line blocks (line board type 1 or 2) in "GMV640" blocks of 320
 // lines with 32-line boards, the other lines as in MTX32 modules.
 Branch buildMtx128(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber);
+Branch buildMtx128(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber,
+                   const std::vector<int> &positions);
+
+// The positions of a module's subscriber records in the order of their creation.
+std::vector<int> creationOrder(const ModuleRegistry &registry, int moduleIndex);
 // LBR8 modules: one block with a board per occupied slot and the lines of every board; tests can be
 // ordered only when one slot holds the diagnostics board.
 Branch buildLbr8(const ModuleRegistry &registry, int moduleIndex, const DirectoryNumber &directoryNumber);

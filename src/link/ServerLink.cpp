@@ -843,6 +843,9 @@ void ServerLink::commandReadyRead(int index, QUdpSocket *socket)
         const QByteArray datagram = dg.data();
         CommandPacket p;
         if (!decodeCommandPacket(datagram, &p).ok()) {
+            // Every datagram of the server goes to the traffic log, also one that is then dropped.
+            if (show_packets_)
+                Q_EMIT trafficLogLine(TrafficLog::receivedCommand(index, datagram));
             dropGarbage(index, "command", datagram.size());
             continue;
         }

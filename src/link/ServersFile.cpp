@@ -51,10 +51,9 @@ bool writeString(const QString &path, const QString &section, const QString &key
         return false;
     }
     ini.writeString(section, key, value);
-    if (!ini.saveAs(path, error, true))
-        return false;
-    // A file that existed keeps its permissions through the save; passwords are in it.
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The passwords are in it: a new file is made owner-only, a file that existed keeps the mode
+    // its owner gave it.
+    return ini.saveAs(path, error, true);
 }
 
 } // namespace ServersFile

@@ -27,6 +27,11 @@ QList<std::pair<QString, QString>> LanguageFile::captions(const QString &windowC
     return out;
 }
 
+QString LanguageFile::languageCode() const
+{
+    return ini_.readString(QStringLiteral("Language"), QStringLiteral("Code")).trimmed().toLower();
+}
+
 void LanguageFile::applyToRegistry() const
 {
     StringRegistry::instance().setTranslation(strings());

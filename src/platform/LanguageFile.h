@@ -18,6 +18,10 @@ public:
     // "controlName=caption" lines of a window class's section, in file order.
     QList<std::pair<QString, QString>> captions(const QString &windowClass) const;
 
+    // The language the file speaks, as a code ("en"): key "Code" of its section "Language"; empty
+    // when the file does not say.
+    QString languageCode() const;
+
     // Puts the "Strings" section into the process's string registry.
     void applyToRegistry() const;
 

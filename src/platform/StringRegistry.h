@@ -17,6 +17,7 @@
 //   STR100-179 link                          STR180-239 protocol     STR240-319 subscribers
 //   STR320-379 equipment                     STR380-409 terminal     STR410-429 isdn
 //   STR430-458 access                        STR500-539 protocol (continued)
+//   STR600-699 audit trail, task window, help, user in the status line
 struct StringKey {
     const char *key;
     const char *builtin;

@@ -3,6 +3,7 @@
 #include "Mtx128Codec.h"
 #include "Mtx32Codec.h"
 #include "ProtocolStrings.h"
+#include "RequestNames.h"
 #include "app/ModuleRegistry.h"
 #include "app/Settings.h"
 #include "events/EventLog.h"
@@ -34,6 +35,7 @@ Mtx32Reader::~Mtx32Reader() = default;
 void Mtx32Reader::registerStrings()
 {
     StringRegistry::instance().registerKeys(protocol::kAll, std::size(protocol::kAll));
+    StringRegistry::instance().registerKeys(RequestNames::kAll, std::size(RequestNames::kAll));
 }
 
 void Mtx32Reader::sendRequest(int moduleIndex, const QByteArray &request)
@@ -100,8 +102,11 @@ void Mtx32Reader::AbortModuleExchange(int moduleIndex, const QString &reason, in
         return;
     TModulesCollectionItem &m = registry_.module(moduleIndex);
     const int state = m.operationState;
-    const QString what = state == 2 ? S(protocol::kReadingData) : state == 3 ? S(protocol::kWritingData)
-                                                                             : S(protocol::kUnknownExchange);
+    // Outside a read or a write the request given up is named by what it was.
+    QString what = state == 2 ? S(protocol::kReadingData) : state == 3 ? S(protocol::kWritingData)
+                                                                       : RequestNames::describe(m.pendingRequest);
+    if (what.isEmpty())
+        what = S(protocol::kUnknownExchange);
     events_.AddModuleEvent(1, eventType, moduleIndex, S(protocol::kCouldNot) + what + QLatin1String(": ") + reason);
     if (state == 2)
         m.dataState = m.dataState == 0 ? 0 : 2;

@@ -5,8 +5,10 @@
 #include "app/ModuleRegistry.h"
 #include "events/EventLog.h"
 #include "events/OperatorLog.h"
+#include "subscribers/DirectoryNumber.h"
 #include "subscribers/NumberChange.h"
 #include "subscribers/SubscribersStrings.h"
+#include "subscribers/ServiceNames.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -22,6 +24,28 @@ constexpr int kComparedClassBytes = 18;   // bytes 0..17 of a class record; byte
 bool classDiffers(const KoRecord &current, const KoRecord &previous)
 {
     return !std::equal(current.begin(), current.begin() + kComparedClassBytes, previous.begin());
+}
+
+QString yesNo(bool value) { return value ? StringRegistry::instance().yesWord() : StringRegistry::instance().noWord(); }
+
+// The name of byte b of an MTX class record, as the service grid names its row.
+QString classByteName(int b)
+{
+    // Byte 0 the line type (row 1), bytes 1..3 the bans (rows 2..4), byte 8 SOVA (row 5), bytes 4..7
+    // rows 6..9, bytes 9..17 rows 10..18.
+    int row = 0;
+    if (b == 0)
+        row = 1;
+    else if (b >= 1 && b <= 3)
+        row = b + 1;
+    else if (b == 8)
+        row = 5;
+    else if (b >= 4 && b <= 7)
+        row = b + 2;
+    else if (b >= 9 && b <= 17)
+        row = b + 1;
+    const QString name = ServiceNames::instance().mtx().value(row - 1).trimmed();
+    return name.isEmpty() ? S(protocol::kAuditClassByte).arg(b) : name;
 }
 
 QString digitsOf(const KoRecord &record, std::initializer_list<int> bytes)
@@ -45,6 +69,7 @@ Mtx32Writer::~Mtx32Writer() = default;
 void Mtx32Writer::registerStrings()
 {
     StringRegistry::instance().registerKeys(protocol::kAll, std::size(protocol::kAll));
+    StringRegistry::instance().registerKeys(protocol::kAuditTexts, std::size(protocol::kAuditTexts));
 }
 
 QString Mtx32Writer::serverName(int serverNr) const
@@ -125,42 +150,69 @@ void Mtx32Writer::encodeLine(int position, const TModulesCollectionItem &m, cons
     wanted.equipped = s.equipped;
 
     QString text;
-    auto add = [&](quint8 op, Field field) {
+    const QString target = S(protocol::kAuditLine) + QString::number(line, 16).toUpper();
+    auto audit = [&](const QString &field, const QString &oldValue, const QString &newValue) {
+        AuditRecord r;
+        r.server = server;
+        r.module = m.name;
+        r.target = target;
+        r.field = field;
+        r.oldValue = oldValue;
+        r.newValue = newValue;
+        return r;
+    };
+    auto add = [&](quint8 op, Field field, QList<AuditRecord> values) {
         Command c;
         c.request = subscriberWrite(line, op);
         c.kind = Command::SubscriberField;
         c.line = lineIndex;
         c.field = field;
+        c.audit = std::move(values);
         run.commands.append(c);
         wanted.fields |= field;
     };
+    const QStringList services = ServiceNames::instance().mtx();
+    auto service = [&](int row) { return services.value(row - 1).trimmed(); };
+    const QStringList classes = NumberChange::classItems(false);
 
     if (s.cliCategory != s.prevCliCategory) {
-        add(quint8(opcode::kCliCategory | (s.cliCategory & 0x0F)), FieldCli);
+        add(quint8(opcode::kCliCategory | (s.cliCategory & 0x0F)), FieldCli,
+            {audit(S(protocol::kAuditCli), QString::number(s.prevCliCategory), QString::number(s.cliCategory))});
         text += S(protocol::kChangeCli) + QString::number(s.cliCategory) + u'/';
     }
     if (s.classOfService != s.prevClassOfService) {
         const int k = s.classOfService;
         add(k > 7 ? quint8(opcode::kExtendedClass | ((k - 8) & 0x0F)) : quint8(opcode::kStandardClass | (k & 0x07)),
-            FieldClass);
-        text += S(protocol::kChangeClass) + NumberChange::classItems(false).value(k) + u'/';
+            FieldClass, {audit(S(protocol::kAuditClass), classes.value(s.prevClassOfService), classes.value(k))});
+        text += S(protocol::kChangeClass) + classes.value(k) + u'/';
     }
     if (s.numberCount != s.prevNumberCount) {
-        add(quint8(opcode::kNumberCount | (s.numberCount & 0x0F)), FieldNumberCount);
+        add(quint8(opcode::kNumberCount | (s.numberCount & 0x0F)), FieldNumberCount,
+            {audit(service(20), QString::number(s.prevNumberCount), QString::number(s.numberCount))});
         text += S(protocol::kChangeNumberCount) + QString::number(s.numberCount) + u'/';
     }
     if (bool(s.bit9Flag) != bool(s.prevBit9Flag)) {
-        add(s.bit9Flag ? opcode::kSovaOn : opcode::kSovaOff, FieldSova);
+        add(s.bit9Flag ? opcode::kSovaOn : opcode::kSovaOff, FieldSova,
+            {audit(service(5), yesNo(s.prevBit9Flag), yesNo(s.bit9Flag))});
         text += S(s.bit9Flag ? protocol::kChangeSovaOn : protocol::kChangeSovaOff);
     }
     if (s.lineType != s.prevLineType) {
-        add(quint8(opcode::kLineType | (s.lineType & 0x0F)), FieldLineType);
+        add(quint8(opcode::kLineType | (s.lineType & 0x0F)), FieldLineType,
+            {audit(service(1), QString::number(s.prevLineType, 16).toUpper(), QString::number(s.lineType, 16).toUpper())});
         text += S(protocol::kChangeLineType) + QString::number(s.lineType, 16) + u'/';
     }
     if (bool(s.banDepartmental) != bool(s.prevBanDepartmental) || bool(s.banLocal) != bool(s.prevBanLocal)
         || bool(s.banLongDistance) != bool(s.prevBanLongDistance)) {
+        // One command sets the three bans; each ban that changes is a value of its own.
+        QList<AuditRecord> bans;
+        if (bool(s.banLongDistance) != bool(s.prevBanLongDistance))
+            bans << audit(service(2), yesNo(s.prevBanLongDistance), yesNo(s.banLongDistance));
+        if (bool(s.banLocal) != bool(s.prevBanLocal))
+            bans << audit(service(3), yesNo(s.prevBanLocal), yesNo(s.banLocal));
+        if (bool(s.banDepartmental) != bool(s.prevBanDepartmental))
+            bans << audit(service(4), yesNo(s.prevBanDepartmental), yesNo(s.banDepartmental));
         add(quint8(opcode::kBans | (s.banDepartmental ? 4 : 0) | (s.banLocal ? 2 : 0) | (s.banLongDistance ? 1 : 0)),
-            FieldBans);
+            FieldBans, bans);
         // Only the bans that are now set are named.
         if (s.banDepartmental)
             text += S(protocol::kChangeBanDepartmental);
@@ -175,7 +227,9 @@ void Mtx32Writer::encodeLine(int position, const TModulesCollectionItem &m, cons
         wanted.fields |= FieldNumber;
     }
     if (bool(s.equipped) != bool(s.prevEquipped)) {
-        add(s.equipped ? opcode::kEquipped : opcode::kNotEquipped, FieldEquipped);
+        auto kit = [](bool on) { return S(on ? protocol::kAuditKitActive : protocol::kAuditKitBlocked); };
+        add(s.equipped ? opcode::kEquipped : opcode::kNotEquipped, FieldEquipped,
+            {audit(S(protocol::kAuditKit), kit(s.prevEquipped), kit(s.equipped))});
         text += S(s.equipped ? protocol::kChangeActivated : protocol::kChangeDeactivated);
     }
 
@@ -213,6 +267,23 @@ void Mtx32Writer::encodeSwaps(int moduleIndex, QList<SwapEntry> &swaps, WriteRun
         swap.firstTens = p.prevTens;
         swap.secondPrefix = e.prevPrefix;
         swap.secondTens = e.prevTens;
+        // Each line's number before and after the exchange.
+        if (registry_.isValidIndex(moduleIndex)) {
+            const TModulesCollectionItem &m = registry_.module(moduleIndex);
+            const QString server = serverName(m.serverNr);
+            auto number = [&](int lineNumber, qint16 fromPrefix, qint16 fromTens, qint16 toPrefix, qint16 toTens) {
+                AuditRecord r;
+                r.server = server;
+                r.module = m.name;
+                r.target = S(protocol::kAuditLine) + QString::number(lineNumber, 16).toUpper();
+                r.field = S(protocol::kAuditNumber);
+                r.oldValue = DirectoryNumber::text(m, fromPrefix, fromTens);
+                r.newValue = DirectoryNumber::text(m, toPrefix, toTens);
+                return r;
+            };
+            swap.audit << number(e.lineNumber, e.prevPrefix, e.prevTens, swap.firstPrefix, swap.firstTens)
+                       << number(p.lineNumber, p.prevPrefix, p.prevTens, swap.secondPrefix, swap.secondTens);
+        }
         run.commands.append(swap);
         Command readSecond;
         readSecond.request = subscriberRead(p.lineNumber);
@@ -231,6 +302,21 @@ void Mtx32Writer::encodeSwaps(int moduleIndex, QList<SwapEntry> &swaps, WriteRun
 
 void Mtx32Writer::encodeClasses(const TModulesCollectionItem &m, const QString &server, WriteRun &run)
 {
+    // Every byte of a class record that changes is a value of the audit trail.
+    auto classAudit = [&](Command &c, const QString &target, const KoRecord &now, const KoRecord &before) {
+        for (int b = 0; b < kComparedClassBytes; ++b) {
+            if (now[size_t(b)] == before[size_t(b)])
+                continue;
+            AuditRecord r;
+            r.server = server;
+            r.module = m.name;
+            r.target = target;
+            r.field = classByteName(b);
+            r.oldValue = QString::number(before[size_t(b)]);
+            r.newValue = QString::number(now[size_t(b)]);
+            c.audit << r;
+        }
+    };
     for (int k = 0; k < 8; ++k) {
         const KoRecord &r = m.koRecords[size_t(k)];
         if (!classDiffers(r, m.koPrevious[size_t(k)]))
@@ -240,6 +326,7 @@ void Mtx32Writer::encodeClasses(const TModulesCollectionItem &m, const QString &
         c.kind = Command::Class;
         c.classRecord = k;
         c.wantedClass = r;
+        classAudit(c, S(protocol::kAuditStandardClass) + QString::number(k), r, m.koPrevious[size_t(k)]);
         run.commands.append(c);
         if (op_log_)
             op_log_->WriteOpLog(S(protocol::kOpLogStandardClass).arg(server, m.name, QString::number(k))
@@ -254,6 +341,7 @@ void Mtx32Writer::encodeClasses(const TModulesCollectionItem &m, const QString &
         c.kind = Command::Class;
         c.classRecord = 8 + k;
         c.wantedClass = r;
+        classAudit(c, S(protocol::kAuditExtendedClass) + QString::number(k, 16).toUpper(), r, m.koPrevious[size_t(8 + k)]);
         run.commands.append(c);
         if (op_log_)
             op_log_->WriteOpLog(S(protocol::kOpLogExtendedClass).arg(server, m.name, QString::number(k))
@@ -371,6 +459,20 @@ void Mtx32Writer::restoreUnconfirmed(int moduleIndex, const WriteRun &run)
     }
 }
 
+void Mtx32Writer::recordAudit(const WriteRun &run, bool aborted)
+{
+    if (!audit_)
+        return;
+    for (const Command &c : run.commands) {
+        for (AuditRecord r : c.audit) {
+            r.outcome = c.confirmed ? AuditRecord::Outcome::Confirmed
+                      : aborted     ? AuditRecord::Outcome::Aborted
+                                    : AuditRecord::Outcome::NotConfirmed;
+            audit_->record(r);
+        }
+    }
+}
+
 bool Mtx32Writer::allSwapsDone(const WriteRun &run) const
 {
     return std::all_of(run.commands.begin(), run.commands.end(),
@@ -388,6 +490,7 @@ void Mtx32Writer::runEnded(int moduleIndex, int operationState, bool aborted)
     if (followed) {
         const WriteRun run = it.value();
         runs_.erase(it);
+        recordAudit(run, aborted);
         restoreUnconfirmed(moduleIndex, run);
         swapsDone = allSwapsDone(run);
     }

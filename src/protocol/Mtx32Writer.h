@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 
+#include "events/AuditTrail.h"
+
 class EventLog;
 class ModuleRegistry;
 class OperatorLog;
@@ -38,6 +40,8 @@ public:
 
     void setRequestSender(RequestSender sender) { send_ = std::move(sender); }
     void setServerNameLookup(ServerNameLookup lookup) { server_name_ = std::move(lookup); }
+    // Every value a run writes goes to the audit trail with the module's answer when the run ends.
+    void setAuditTrail(AuditTrail *trail) { audit_ = trail; }
 
     enum class EncodeResult {
         Started,         // commands were queued and the write run has begun
@@ -108,6 +112,8 @@ private:
         int classRecord = -1;
         KoRecord wantedClass{};
         bool confirmed = false;
+        // The values the command writes, for the audit trail (its outcome is filled at the end).
+        QList<AuditRecord> audit;
     };
     // The values a line was meant to get in this run, and which fields had commands.
     struct LineWanted {
@@ -137,6 +143,7 @@ private:
     // Whether the class record as the module answered it holds what the command wrote.
     static bool classTaken(const KoRecord &answered, const Command &c);
     bool allSwapsDone(const WriteRun &run) const;
+    void recordAudit(const WriteRun &run, bool aborted);
     static bool lineDiffers(const TSubscrCollectionItem &s);
 
     ModuleRegistry &registry_;
@@ -144,5 +151,6 @@ private:
     OperatorLog *op_log_;
     RequestSender send_;
     ServerNameLookup server_name_;
+    AuditTrail *audit_ = nullptr;
     QHash<int, WriteRun> runs_;
 };

@@ -87,6 +87,22 @@ inline constexpr StringKey kLbr8RomCopyFailed{"STR527", "Копирование 
 // A class write that the module answered with other values than were written.
 inline constexpr StringKey kClassRefused{"STR239", "Модуль не принял изменение класса обслуживания %1"};
 
+// The values of a write as the audit trail names them.
+inline constexpr StringKey kAuditLine{"STR650", "ЛНА "};
+inline constexpr StringKey kAuditStandardClass{"STR651", "СКО "};
+inline constexpr StringKey kAuditExtendedClass{"STR652", "РКО "};
+inline constexpr StringKey kAuditCli{"STR653", "Категория АОН"};
+inline constexpr StringKey kAuditClass{"STR654", "Класс обслуживания"};
+inline constexpr StringKey kAuditNumber{"STR655", "Номер"};
+inline constexpr StringKey kAuditKit{"STR656", "Абонентский комплект"};
+inline constexpr StringKey kAuditKitActive{"STR657", "активен"};
+inline constexpr StringKey kAuditKitBlocked{"STR658", "заблокирован"};
+inline constexpr StringKey kAuditClassByte{"STR659", "байт %1"};
+
+inline constexpr StringKey kAuditTexts[] = {kAuditLine,      kAuditStandardClass, kAuditExtendedClass, kAuditCli,
+                                            kAuditClass,     kAuditNumber,        kAuditKit,           kAuditKitActive,
+                                            kAuditKitBlocked, kAuditClassByte};
+
 inline constexpr StringKey kAll[] = {kStartingRead, kReadFinished, kWriteFinished, kCouldNot, kReadingData,
                                      kWritingData, kUnknownExchange, kMtx128Found, kReasonUserAbort,
                                      kReasonUserRead, kOpLogSubscriber, kChangeCli, kChangeClass,

@@ -58,7 +58,6 @@ void CrossJournal::AddCross(const TModulesCollectionItem &module, const QDateTim
 void CrossJournal::addPending(const CrossRecord &record)
 {
     pending_.push_back(record);
-    Q_EMIT pendingChanged();
 }
 
 void CrossJournal::WriteCross(const QString &moduleName)
@@ -79,15 +78,12 @@ void CrossJournal::WriteCross(const QString &moduleName)
     }
     if (!changed)
         return;
-    Q_EMIT pendingChanged();
     Q_EMIT journalChanged();
 }
 
 void CrossJournal::discardPending(const QString &moduleName)
 {
-    const auto n = std::erase_if(pending_, [&](const CrossRecord &r) { return r.moduleName == moduleName; });
-    if (n > 0)
-        Q_EMIT pendingChanged();
+    std::erase_if(pending_, [&](const CrossRecord &r) { return r.moduleName == moduleName; });
 }
 
 void CrossJournal::setJournal(std::vector<CrossRecord> rows)

@@ -66,7 +66,7 @@ public:
     static std::vector<CrossRecord> parseFile(const QByteArray &bytes);
 
 Q_SIGNALS:
-    void pendingChanged();
+    // The journal's rows changed (the journal window shows them anew).
     void journalChanged();
 
 private:

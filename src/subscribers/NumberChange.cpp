@@ -133,11 +133,12 @@ void NumberChange::apply(const NumberChangeValues &v, const ReCross *reCross, Cr
             edited.tensUnits = qint16(newTens);
             journal.AddCross(m, reCross->when, reCross->comment, o, edited);
             if (opLog) {
+                // The line numbers after "0x" are written in lower-case digits.
                 opLog->WriteOpLog(S(subscribersText::kReCrossLog)
                                       .arg(reCross->serverName, m.name,
-                                           QString::number(quint16(o.lineNumber), 16).toUpper(),
+                                           QString::number(quint16(o.lineNumber), 16),
                                            DirectoryNumber::text(m, o),
-                                           QString::number(quint16(edited.lineNumber), 16).toUpper(),
+                                           QString::number(quint16(edited.lineNumber), 16),
                                            DirectoryNumber::text(m, edited)));
             }
         }

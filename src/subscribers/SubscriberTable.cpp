@@ -83,6 +83,18 @@ int SubscriberTable::compare(const ModuleRegistry &registry, const TSubscrCollec
     }
 }
 
+std::vector<int> SubscriberTable::sortedModulePositions(const ModuleRegistry &registry, int key, int moduleIndex)
+{
+    std::vector<int> positions;
+    for (int pos = 0; pos < registry.subscriberCount(); ++pos)
+        if (registry.subscriber(pos).moduleIndex == moduleIndex)
+            positions.push_back(pos);
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        return compare(registry, registry.subscriber(a), registry.subscriber(b), key) < 0;
+    });
+    return positions;
+}
+
 bool SubscriberTable::sortFast()
 {
     const int count = registry_.subscriberCount();

@@ -61,6 +61,9 @@ public:
     // Key 4: class of service, then as key 1. The same module and line give 0.
     static int compare(const ModuleRegistry &registry, const TSubscrCollectionItem &a, const TSubscrCollectionItem &b,
                        int key);
+    // The positions of one module's records in the order the sort key gives them (the order the
+    // sorted subscriber list has for that module).
+    static std::vector<int> sortedModulePositions(const ModuleRegistry &registry, int key, int moduleIndex);
     // The directory number as key 0 compares it.
     static QString numberSortText(const ModuleRegistry &registry, const TSubscrCollectionItem &s);
 

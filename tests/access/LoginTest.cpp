@@ -6,6 +6,10 @@
 #include "access/AccessRights.h"
 #include "access/UserAccess.h"
 #include "access/ui/AccessUi.h"
+#include "equipment/ui/EquipmentUi.h"
+#include "link/ServerLink.h"
+#include "link/ui/LinkUi.h"
+#include "events/EventLog.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -46,6 +50,9 @@ private Q_SLOTS:
     void rightsSwitchCommands_data();
     void rightsSwitchCommands();
     void changeUser();
+    void passwordFieldEmptyWhenOpened();
+    void nothingShownBeforeLogin_data();
+    void nothingShownBeforeLogin();
     void ownPassword_data();
     void ownPassword();
     void forcedConnection_data();
@@ -71,9 +78,9 @@ void LoginTest::autoLoginWithWrongDefaultsShowsErrorThenDialog()
     QVERIFY(home.start(QStringLiteral("AutoLogin=1\r\nDefaultUser=admin\r\nDefaultPassw=wrong"), users()));
     {
         ModalDriver driver({ModalDriver::ok(), [](QWidget *w) {
-                                // The dialog starts with the defaults.
+                                // The dialog starts with the default user and never with a password.
                                 QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("edtLogin"))->text(), QStringLiteral("admin"));
-                                QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("edtPassw"))->text(), QStringLiteral("wrong"));
+                                QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("edtPassw"))->text(), QString());
                                 QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("edtPassw"))->echoMode(), QLineEdit::Password);
                                 login(QStringLiteral("Admin"), QStringLiteral("SECRET"))(w);
                             }});
@@ -195,8 +202,100 @@ void LoginTest::changeUser()
         QCOMPARE(driver.seen, (QStringList{kLogin, kWrong, kLogin}));
     }
     QCOMPARE(home.station->rights().currentUser(), QStringLiteral("oper"));
-    QCOMPARE(home.opLog(), QStringList{QStringLiteral("Пользователь сменен")});
+    QCOMPARE(home.opLog(), QStringList{QStringLiteral("Пользователь сменен: oper")});
+    const EventLog &events = home.station->events();
+    QCOMPARE(events.at(events.count() - 1).message, QStringLiteral("Пользователь сменен: oper"));
     QVERIFY(!home.form->menuCommand(QStringLiteral("N21"))->isVisible());
+}
+
+void LoginTest::passwordFieldEmptyWhenOpened()
+{
+    StationHome home;
+    QVERIFY(home.start(QStringLiteral("DefaultUser=admin\r\nDefaultPassw=SECRET"), users()));
+    QString loginShown, passwordShown;
+    auto look = [&](QWidget *w) {
+        loginShown = w->findChild<QLineEdit *>(QStringLiteral("edtLogin"))->text();
+        passwordShown = w->findChild<QLineEdit *>(QStringLiteral("edtPassw"))->text();
+    };
+    {
+        // Without AutoLogin the configured default password is not filled in either.
+        ModalDriver driver({[&](QWidget *w) { look(w); login(QStringLiteral("admin"), QStringLiteral("secret"))(w); }});
+        QVERIFY(home.form->CheckPassw(false));
+    }
+    QCOMPARE(loginShown, QStringLiteral("admin"));
+    QCOMPARE(passwordShown, QString());
+    {
+        // The next opening (a change of user) shows the last login, never the password typed.
+        ModalDriver driver({[&](QWidget *w) { look(w); ModalDriver::cancel()(w); }});
+        QVERIFY(!home.form->CheckPassw(true));
+    }
+    QCOMPARE(loginShown, QStringLiteral("admin"));
+    QCOMPARE(passwordShown, QString());
+    // A password typed and then cancelled is gone at the next opening as well.
+    {
+        ModalDriver driver({[&](QWidget *w) {
+                                w->findChild<QLineEdit *>(QStringLiteral("edtPassw"))->setText(QStringLiteral("typed"));
+                                ModalDriver::cancel()(w);
+                            },
+                            [&](QWidget *w) { look(w); ModalDriver::cancel()(w); }});
+        QVERIFY(!home.form->CheckPassw(true));
+        QVERIFY(!home.form->CheckPassw(true));
+    }
+    QCOMPARE(passwordShown, QString());
+    QCOMPARE(home.station->rights().currentUser(), QStringLiteral("admin"));
+}
+
+void LoginTest::nothingShownBeforeLogin_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("login dialog") << QString() << true;
+    QTest::newRow("AutoLogin") << kAutoAdmin << false;
+}
+
+void LoginTest::nothingShownBeforeLogin()
+{
+    QFETCH(QString, options);
+    QFETCH(bool, typed);
+    StationHome home;
+    QFile servers(home.dir.filePath(QStringLiteral("servers.ini")));
+    QVERIFY(servers.open(QIODevice::WriteOnly));
+    servers.write("[A]\r\nhost=127.0.0.1\r\nSysSocketPort=9\r\n");
+    servers.close();
+    QVERIFY(home.start(options, users(), true, false));
+    QVERIFY(home.station->createLink() == Station::LinkResult::Ok);
+    new LinkUi(*home.form, *home.station);
+    new EquipmentUi(*home.form, *home.station);
+
+    // A box the link asks for during the login waits for it.
+    QStringList visibleAtLogin;
+    auto visibleWindows = [] {
+        QStringList names;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                names << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+        return names;
+    };
+    Q_EMIT home.station->link().errorBoxRequested(QStringLiteral("Сервер недоступен"));
+    QList<ModalDriver::Step> steps;
+    if (typed) {
+        steps << [&](QWidget *w) {
+            visibleAtLogin = visibleWindows();
+            login(QStringLiteral("admin"), QStringLiteral("secret"))(w);
+        };
+    }
+    steps << ModalDriver::ok();
+    ModalDriver driver(steps);
+    if (!typed)
+        QVERIFY(visibleWindows().isEmpty());
+    QVERIFY(home.form->startupLogin());
+    if (typed)
+        QCOMPARE(visibleAtLogin, QStringList{kLogin});
+    QVERIFY(home.form->isVisible());
+    // The box comes once the window is up.
+    QTRY_COMPARE(driver.seen.size(), typed ? 2 : 1);
+    QCOMPARE(driver.seen.last(), QStringLiteral("Сервер недоступен"));
+    QCOMPARE(home.form->userLabel()->text(), QStringLiteral("Пользователь: admin"));
 }
 
 void LoginTest::ownPassword_data()

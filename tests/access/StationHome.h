@@ -20,7 +20,8 @@ struct StationHome {
     QString psw() const { return dir.filePath(QStringLiteral("zelvar.psw")); }
 
     // options: lines of [Options], CR LF separated; records: the users (none: no password file).
-    bool start(const QString &options, const QList<UserRecord> &records, bool writePsw = true)
+    // show: the window is shown as after a login; false leaves it to the start-up login.
+    bool start(const QString &options, const QList<UserRecord> &records, bool writePsw = true, bool show = true)
     {
         QFile ini(dir.filePath(QStringLiteral("zelvar.ini")));
         if (!ini.open(QIODevice::WriteOnly))
@@ -34,7 +35,8 @@ struct StationHome {
         if (station->initialize() != Station::StartResult::Ok)
             return false;
         form = std::make_unique<TMainForm>(*station);
-        form->show();
+        if (show)
+            form->show();
         return true;
     }
 

@@ -11,7 +11,11 @@
 #include <QTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +41,8 @@ private Q_SLOTS:
     void debugCommandNeedsLevelAboveTwo_data();
     void debugCommandNeedsLevelAboveTwo();
     void dayFileFailureAtStartIsReported();
+    void helpNamesEveryTab_data();
+    void helpNamesEveryTab();
     void screenshot();
 };
 
@@ -140,6 +146,70 @@ void MainFormTest::screenshot()
     const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(out);
     QVERIFY(form.grab().save(out + QStringLiteral("/main-window-events.png")));
+}
+
+void MainFormTest::helpNamesEveryTab_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("guide");
+    QTest::newRow("Russian") << QByteArray() << QStringLiteral("zelvar.html");
+    QTest::newRow("English") << QByteArray("[Options]\r\nLocalization=English.lng\r\n") << QStringLiteral("zelvar.en.html");
+}
+
+void MainFormTest::helpNamesEveryTab()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, guide);
+    // The guide as the demo station installs it, beside the language file.
+    QTemporaryDir dir;
+    const QString source = qEnvironmentVariable("ZELVAR_SOURCE_DIR");
+    for (const char *name : {"help/zelvar.html", "help/zelvar.en.html", "lang/English.lng"})
+        QVERIFY(QFile::copy(source + u'/' + QLatin1String(name), dir.filePath(QFileInfo(QLatin1String(name)).fileName())));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("images")));
+    for (const QFileInfo &picture : QDir(source + QStringLiteral("/help/images")).entryInfoList(QDir::Files))
+        QVERIFY(QFile::copy(picture.filePath(), dir.filePath(QStringLiteral("images/") + picture.fileName())));
+    auto station = makeStation(dir, ini);
+    TMainForm form(*station);
+    form.show();
+    QList<QUrl> opened;
+    form.setHelpOpener([&opened](const QUrl &url) { opened << url; });
+
+    QFile file(dir.filePath(guide));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    // F1 on every tab opens the guide at the tab's own section, which names the tab as it is shown.
+    QAction *help = form.menuCommand(QStringLiteral("Help1"));
+    QCOMPARE(help->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    QTabWidget *tabs = form.pageControl();
+    for (int i = 0; i < tabs->count(); ++i) {
+        const QString name = tabs->widget(i)->objectName();
+        tabs->setCurrentIndex(i);
+        help->trigger();
+        QCOMPARE(opened.size(), i + 1);
+        QCOMPARE(opened.last().toLocalFile(), dir.filePath(guide));
+        QCOMPARE(opened.last().fragment(), name);
+        const QRegularExpression section(QStringLiteral("<h3 id=\"%1\">([^<]*)</h3>").arg(name));
+        const QRegularExpressionMatch m = section.match(html);
+        QVERIFY2(m.hasMatch(), qPrintable(name));
+        QCOMPARE(m.captured(1), tabs->tabText(i).remove(u'&'));
+    }
+    // Every picture the guide shows is shipped beside it.
+    static const QRegularExpression image(QStringLiteral("<img src=\"([^\"]+)\""));
+    int pictures = 0;
+    for (auto it = image.globalMatch(html); it.hasNext(); ++pictures) {
+        const QString picture = it.next().captured(1);
+        QVERIFY2(QFile::exists(dir.filePath(picture)), qPrintable(picture));
+    }
+    QVERIFY(pictures >= 8);
+    // The program's own viewer shows the guide at the section when the desktop has none.
+    form.showHelpInWindow(opened.last());
+    QVERIFY(form.helpViewer()->isVisible());
+    QVERIFY(form.helpViewer()->toPlainText().contains(tabs->tabText(tabs->count() - 1)));
+    // How the guide looks in it, at its start (build/tests/screenshots).
+    const QString shots = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(shots);
+    form.helpViewer()->setSource(QUrl::fromLocalFile(dir.filePath(guide)));
+    QVERIFY(form.helpViewer()->grab().save(shots + QStringLiteral("/help-") + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".png")));
 }
 
 QTEST_MAIN(MainFormTest)

@@ -1,4 +1,7 @@
 #include "app/Station.h"
+#include "app/TaskStrings.h"
+#include "platform/LanguageFile.h"
+#include "platform/StringRegistry.h"
 #include "events/EventLog.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -30,6 +33,9 @@ private Q_SLOTS:
     void iniFileErrorStopsTheStart();
     void missingLanguageFileIsTold();
     void commandHistoryKeepsTheLast50();
+    void newTextsHaveTheirEnglish();
+    void qtDialogsSpeakTheLanguage_data();
+    void qtDialogsSpeakTheLanguage();
 };
 
 void StationTest::startAndCloseLines()
@@ -123,6 +129,56 @@ void StationTest::commandHistoryKeepsTheLast50()
     writeFile(path, shortHistory);
     Station::trimCommandHistory(path);
     QCOMPARE(readFile(path), shortHistory);
+}
+
+void StationTest::newTextsHaveTheirEnglish()
+{
+    QTemporaryDir dir;
+    Station station{ProgramDir(dir.path())};
+    station.createDataModule();
+    QCOMPARE(station.initialize(), Station::StartResult::Ok);
+    const LanguageFile english = LanguageFile::load(qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/lang/English.lng"));
+    QVERIFY(english.exists());
+    QCOMPARE(english.languageCode(), QStringLiteral("en"));
+    const QHash<QString, QString> strings = english.strings();
+    std::vector<StringKey> keys = StringRegistry::instance().registeredKeys();
+    keys.insert(keys.end(), std::begin(tasks::kColumns), std::end(tasks::kColumns));
+    keys.insert(keys.end(), std::begin(tasks::kRejectedColumns), std::end(tasks::kRejectedColumns));
+    int checked = 0;
+    for (const StringKey &k : keys) {
+        const QString key = QLatin1String(k.key);
+        if (!key.startsWith(QLatin1String("STR")) || key.mid(3).toInt() < 600 || key.mid(3).toInt() > 699)
+            continue;
+        QVERIFY2(strings.contains(key), k.key);
+        ++checked;
+    }
+    QVERIFY(checked >= 60);
+    station.close();
+}
+
+void StationTest::qtDialogsSpeakTheLanguage_data()
+{
+    QTest::addColumn<QString>("localization");
+    QTest::addColumn<QString>("yes");
+    QTest::newRow("Russian by default") << QString() << QStringLiteral("&Да");
+    QTest::newRow("the English language file") << QStringLiteral("English.lng") << QStringLiteral("&Yes");
+    QTest::newRow("a missing language file") << QStringLiteral("Deutsch.lng") << QStringLiteral("&Да");
+}
+
+void StationTest::qtDialogsSpeakTheLanguage()
+{
+    QFETCH(QString, localization);
+    QFETCH(QString, yes);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("zelvar.ini")), "[Options]\r\nLocalization=" + localization.toLatin1() + "\r\n");
+    QVERIFY(QFile::copy(qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/lang/English.lng"),
+                        dir.filePath(QStringLiteral("English.lng"))));
+    Station station{ProgramDir(dir.path())};
+    station.createDataModule();
+    QCOMPARE(station.initialize(), Station::StartResult::Ok);
+    // The texts of Qt's standard buttons, as the message boxes take them.
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), yes);
+    station.close();
 }
 
 QTEST_GUILESS_MAIN(StationTest)

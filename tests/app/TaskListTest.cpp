@@ -22,6 +22,7 @@ public:
         QByteArray data;
     };
     QList<Sent> sent;
+    bool serverDown = false;   // sends fail as without a connection
 
     // Addresses and data of the sends so far, as "address:hex" texts, and forget them.
     QStringList take()
@@ -36,6 +37,8 @@ public:
 protected:
     bool sendCommand(int serverIndex, quint8 address, const QByteArray &data) override
     {
+        if (serverDown)
+            return false;
         sent.append({serverIndex, address, data});
         return true;
     }
@@ -72,6 +75,9 @@ private Q_SLOTS:
     void badLinesReportedOnceOtherLinesKept();
     void registerForgottenWhenMachineStateChanges_data();
     void registerForgottenWhenMachineStateChanges();
+    void whatBecameOfEachTask();
+    void nextRun_data();
+    void nextRun();
 
 private:
     void startTasks(const QString &taskFile, const QTime &startTime = QTime(14, 3, 30));
@@ -415,6 +421,82 @@ void TaskListTest::registerForgottenWhenMachineStateChanges()
         station_->modules().SetModuleState(index, main, reserve);
     tickAt(QTime(14, 6, 1));
     QCOMPARE(tasks_->take(), QStringList{QStringLiteral("0/01:") + second});
+}
+
+void TaskListTest::whatBecameOfEachTask()
+{
+    addMtx(0, 1, 0, 6);
+    addMtx(0, 2, 1, 1);
+    const QString badDate = QStringLiteral("39.02.25 14:05 0 1 \"x\"");
+    const QString badTime = QStringLiteral("07.03.25 25:05 0 1 \"y\"");
+    const QString noTask = QStringLiteral("stat at noon");
+    startTasks(QStringLiteral("00.00.00 14:05 0 1 \"dir 1\"\r\n") + badDate
+               + QStringLiteral("\r\n07.03.25 14:05 2 1E \"x\"\r\n\r\n07.03.25 14:05 0 2 \"y\"\r\n") + noTask
+               + QStringLiteral("\r\n06.03.25 10:00 0 1 \"old\"\r\n00.00.00 14:06 0 1 \"lost\"\r\n") + badTime
+               + QStringLiteral("\r\n"));
+    // Before the first tick nothing is read; the reading comes a minute after the start.
+    QVERIFY(!tasks_->lastReading().isValid());
+    QCOMPARE(tasks_->nextReading(), QDateTime(kDay, QTime(14, 4, 30)));
+    QSignalSpy changed(tasks_.get(), &TaskList::tasksChanged);
+
+    tickAt(QTime(14, 5, 1));
+    QVERIFY(changed.size() >= 1);
+    QVERIFY(tasks_->fileFound());
+    QCOMPARE(tasks_->lastReading(), QDateTime(kDay, QTime(14, 5, 1)));
+    QCOMPARE(tasks_->tasks().size(), 5);
+    using O = TaskList::Outcome;
+    const QDateTime minute(kDay, QTime(14, 5));
+    QCOMPARE(tasks_->state(0).outcome, O::Sent);
+    QCOMPARE(tasks_->state(0).lastRun, minute);
+    QCOMPARE(tasks_->state(1).outcome, O::NoModule);
+    QCOMPARE(tasks_->state(2).outcome, O::NoMachine);
+    QCOMPARE(tasks_->state(3).outcome, O::NotRun);
+    QVERIFY(!tasks_->state(3).lastRun.isValid());
+    // The lines that are no tasks, with the reason; blank lines are no news.
+    const QList<std::pair<QString, QString>> rejected{
+        {badDate, QStringLiteral("неверная дата")},
+        {noTask, QStringLiteral("не по образцу задания: дд.мм.гг чч:мм сервер модуль \"команда\"")},
+        {badTime, QStringLiteral("неверное время")}};
+    QCOMPARE(tasks_->rejectedLines(), rejected);
+
+    // A task whose server is not connected.
+    tasks_->serverDown = true;
+    tickAt(QTime(14, 6, 2));
+    QCOMPARE(tasks_->state(4).outcome, O::NotSent);
+    QCOMPARE(TaskList::outcomeText(O::NotSent), QStringLiteral("не отправлена: нет связи с сервером"));
+
+    // Read again: a task still in the file keeps what became of it.
+    QDateTime at(kDay, QTime(14, 6, 2));
+    for (int tick = 3; tick <= 62; ++tick) {
+        at = at.addSecs(60);
+        tickAt(at.time());
+    }
+    QCOMPARE(tasks_->lastReading(), at);
+    QCOMPARE(tasks_->state(1).outcome, O::NoModule);
+    QCOMPARE(tasks_->state(1).lastRun, minute);
+}
+
+void TaskListTest::nextRun_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QDateTime>("next");
+    const QDateTime now(kDay, QTime(14, 5, 30));
+    QTest::newRow("daily, later today") << "00.00.00 14:06 0 1 \"x\"" << now << QDateTime(kDay, QTime(14, 6));
+    QTest::newRow("daily, this minute: tomorrow") << "00.00.00 14:05 0 1 \"x\"" << now << QDateTime(kDay.addDays(1), QTime(14, 5));
+    QTest::newRow("daily, earlier today") << "00.00.00 06:30 0 1 \"x\"" << now << QDateTime(kDay.addDays(1), QTime(6, 30));
+    QTest::newRow("dated, to come") << "08.03.25 06:30 0 1 \"x\"" << now << QDateTime(QDate(2025, 3, 8), QTime(6, 30));
+    QTest::newRow("dated, gone") << "07.03.25 14:05 0 1 \"x\"" << now << QDateTime();
+}
+
+void TaskListTest::nextRun()
+{
+    QFETCH(QString, line);
+    QFETCH(QDateTime, now);
+    QFETCH(QDateTime, next);
+    TaskList::Task task;
+    QCOMPARE(TaskList::parseLine(line, &task), TaskList::LineKind::Task);
+    QCOMPARE(TaskList::nextRun(task, now), next);
 }
 
 QTEST_GUILESS_MAIN(TaskListTest)

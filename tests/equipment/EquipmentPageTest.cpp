@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void checkBoxClicks();
     void rebuildKeepsAnOpenBranchOpen();
     void shownRackAndBlockPicture();
+    void dataOriginAndOneClickRead();
     void mainWindowMenus();
     void screenshotOfTheDemoRack();
 };
@@ -263,11 +265,11 @@ void EquipmentPageTest::popupPerNodeAndState()
         QCOMPARE(f.enabledItems(), c.enabled);
         QTRY_VERIFY(f.page->popupMenu()->isVisible());
         f.closePopup();
-        // The menus of the main window get every command back.
+        // The menus of the main window get every command back, enabled by the same rule as the
+        // popup for the same node.
         QCOMPARE(f.visibleItems().size(), int(ItemCount));
+        QCOMPARE(f.enabledItems(), c.enabled);
         QVERIFY(!f.actions->action(RestartModule)->isEnabled());
-        QVERIFY(!f.actions->action(UusStop)->isEnabled());
-        QVERIFY(f.actions->action(UusRead)->isEnabled());
     }
 
     // A press below the rows, outside the selected one: the server commands.
@@ -294,21 +296,29 @@ void EquipmentPageTest::commands()
     QSignalSpy reads(f.actions.get(), &EquipmentActions::moduleReadRequested);
     QSignalSpy lbrReads(f.actions.get(), &EquipmentActions::lbr8ReadRequested);
     QSignalSpy writes(f.actions.get(), &EquipmentActions::moduleWriteRequested);
-    // The commands are enabled as a menu shows them, now that their work has receivers.
+    // The commands are enabled as a menu shows them for the selected node, now that their work has
+    // receivers: by the popup's rule for an idle MTX module, and not at all without a node.
+    f.select(f.module(mtx32));
     f.actions->applyMenuState();
     QVERIFY(f.actions->action(UusRead)->isEnabled());
     QVERIFY(!f.actions->action(UusStop)->isEnabled());
+    QVERIFY(!f.actions->action(UusWrite)->isEnabled());   // nothing changed
+    QVERIFY(!f.actions->action(ConnectToServer)->isEnabled());
+    f.view()->setCurrentIndex({});
+    f.actions->applyMenuState();
+    QCOMPARE(f.enabledItems(), QList<int>{});
+    QVERIFY(f.actions->actReadAllModules()->isEnabled());
 
     // "Прочитать данные" reads the selected module by the plan of its family.
     f.select(f.module(mtx128));
-    f.actions->action(UusRead)->trigger();
+    f.actions->actUusReadExecute();
     f.select(f.module(mtx32));
-    f.actions->action(UusRead)->trigger();
+    f.actions->actUusReadExecute();
     f.select(f.module(remote));
-    f.actions->action(UusRead)->trigger();   // its data cannot be read
+    f.actions->actUusReadExecute();   // its data cannot be read
     f.select(f.server(0));
-    f.actions->action(UusRead)->trigger();   // not a module
-    f.actions->action(UusWrite)->trigger();
+    f.actions->actUusReadExecute();   // not a module
+    f.actions->actUusWriteExecute();
     QCOMPARE(reads.size(), 2);
     QCOMPARE(reads[0][0].toInt(), mtx128);
     QCOMPARE(reads[0][1].value<ModuleRegistry::ReadPlan>(), ModuleRegistry::ReadPlan::Mtx128);
@@ -316,7 +326,7 @@ void EquipmentPageTest::commands()
     QCOMPARE(reads[1][1].value<ModuleRegistry::ReadPlan>(), ModuleRegistry::ReadPlan::Mtx32);
     QCOMPARE(writes.size(), 0);
     f.select(f.module(lbr));
-    f.actions->action(ReadModule)->trigger();
+    f.actions->actReadModuleExecute();
     QCOMPARE(lbrReads.size(), 1);
     QCOMPARE(lbrReads[0][0].toInt(), lbr);
 
@@ -329,14 +339,14 @@ void EquipmentPageTest::commands()
 
     // The server commands: connect and disconnect the selected server; nothing on a module node.
     f.select(f.module(mtx32));
-    f.actions->action(ConnectToServer)->trigger();
+    f.actions->actConnectToServerExecute();
     QCOMPARE(f.link->server(0).state, SrvState::NoLink);
     f.select(f.server(1));
-    f.actions->action(ConnectToServer)->trigger();
+    f.actions->actConnectToServerExecute();
     QTRY_VERIFY_WITH_TIMEOUT(f.link->server(1).state != SrvState::NoLink, 20000);
     QCOMPARE(f.server(1)->text[M::ColDevice], f.link->stateName(1));
     QVERIFY(f.link->reconnectionList().contains(1));
-    f.actions->action(DisconnectFromServer)->trigger();
+    f.actions->actDisconnectFromServerExecute();
     QCOMPARE(f.link->server(1).state, SrvState::NoLink);
     QCOMPARE(f.server(1)->text[M::ColDevice], QStringLiteral("Нет связи"));
     QVERIFY(!f.link->reconnectionList().contains(1));
@@ -454,14 +464,67 @@ void EquipmentPageTest::shownRackAndBlockPicture()
     QCOMPARE(grid->model()->columnCount(), 1);
     QCOMPARE(grid->model()->rowCount(), 2);
 
-    // A disconnect reads the server's rack file anew and shows it, whatever was shown.
+    // A disconnect reads the server's rack file anew; the drawing follows the selected node, so
+    // another server's new rack is not drawn, and the selected server's is.
     f.leftClick(f.server(1));
     f.link->ConnectToServer(0);
     QTRY_VERIFY_WITH_TIMEOUT(f.link->server(0).state != SrvState::NoLink, 20000);
     f.link->Disconnect(0, QStringLiteral("test"), false, 1);
+    QCOMPARE(f.page->shownServer(), 1);
+    QCOMPARE(grid->model()->columnCount(), 1);
+    QVERIFY(!grid->blockAt(0, 0));
+    f.select(f.module(m));   // the keyboard moves the selection: the drawing follows it
     QCOMPARE(f.page->shownServer(), 0);
+    QCOMPARE(grid->rack(), f.link->rackDescription(0));
     QCOMPARE(grid->model()->columnCount(), 3);
-    QVERIFY(grid->rack() != small);
+    f.link->ConnectToServer(0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.link->server(0).state != SrvState::NoLink, 20000);
+    const std::shared_ptr<TStativ> before = grid->rack();
+    f.link->Disconnect(0, QStringLiteral("test"), false, 1);
+    QCOMPARE(f.page->shownServer(), 0);
+    QVERIFY(grid->rack() != before);
+    QCOMPARE(grid->rack(), f.link->rackDescription(0));
+}
+
+void EquipmentPageTest::dataOriginAndOneClickRead()
+{
+    PageFixture f;
+    QSignalSpy reads(f.actions.get(), &EquipmentActions::moduleReadRequested);
+    const int m = f.registry->AddModule(0, 0, 2);
+    TModulesCollectionItem &module = f.registry->module(m);
+    module.name = QStringLiteral("0 - Центр");
+    module.operationState = 1;
+    module.dataState = 1;
+    module.mainState = 0;
+    // Restored from the saved files: marked so in the tree, its tooltip and the bar above the tree.
+    module.restoredFromFile = true;
+    f.tree->UpdateModuleData(m);
+    const QString restored = QStringLiteral("Данные модуля 0 - Центр восстановлены из сохранённых файлов, из станции ещё не прочитаны");
+    QCOMPARE(f.module(m)->text[M::ColStatus], QStringLiteral("Ожидание, из файла, не прочитан"));
+    QCOMPARE(f.viewIndex(f.module(m), M::ColStatus).data(Qt::ToolTipRole).toString(), restored);
+    QCOMPARE(f.page->dataOriginLabel()->text(), QStringLiteral("Выберите модуль в дереве, чтобы увидеть, откуда его данные"));
+    QVERIFY(!f.page->readButton()->isEnabled());
+    f.select(f.module(m));
+    QCOMPARE(f.page->dataOriginLabel()->text(), restored);
+    QVERIFY(f.page->readButton()->isEnabled());
+    // One click reads it from the exchange.
+    QTest::mouseClick(f.page->readButton(), Qt::LeftButton);
+    QCOMPARE(reads.size(), 1);
+    QCOMPARE(reads[0][0].toInt(), m);
+
+    // Read from the exchange: the time of the read, in the tooltip and the bar.
+    module.restoredFromFile = false;
+    module.lastExchangeRead = QDateTime(QDate(2026, 3, 7), QTime(9, 5, 7));
+    f.tree->UpdateModuleData(m);
+    f.registry->UpdateModuleData(m);
+    const QString read = QStringLiteral("Данные модуля 0 - Центр прочитаны из станции 07.03.2026 9:05:07");
+    QCOMPARE(f.module(m)->text[M::ColStatus], QStringLiteral("Ожидание, прочитан"));
+    QCOMPARE(f.viewIndex(f.module(m)).data(Qt::ToolTipRole).toString(), read);
+    QCOMPARE(f.page->dataOriginLabel()->text(), read);
+    // A module busy with a read offers no second one.
+    module.operationState = 2;
+    f.registry->UpdateModuleData(m);
+    QVERIFY(!f.page->readButton()->isEnabled());
 }
 
 void EquipmentPageTest::mainWindowMenus()

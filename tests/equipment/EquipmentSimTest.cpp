@@ -13,7 +13,9 @@
 #include "equipment/ui/EquipmentTreeView.h"
 #include "equipment/ui/EquipmentUi.h"
 #include "equipment/ui/RackGrid.h"
+#include "link/ServerLink.h"
 #include "link/ServersFile.h"
+#include "link/TSrvRecord.h"
 #include "link/ui/LinkUi.h"
 #include "protocol/Mtx32Reader.h"
 #include "support/SimProcess.h"
@@ -48,12 +50,48 @@ const char *kRack = R"(<?xml version="1.0" encoding="Windows-1251" standalone="y
 </stativ>
 )";
 
+// Two servers whose racks differ: one rack of two blocks for the first (its LBR boards of packets
+// 0 and 1 in entries 0 and 10, the two halves of the PNV1 block), two racks for the second.
+const char *kTwoServers = R"({
+  "servers": [
+    { "name": "АТС-1", "password": "one",
+      "modules": [ { "number": 0, "model": "mtx32", "name": "Центр", "faultyBoards": [1],
+                     "lines": [ { "from": 0, "to": 9, "number": "2210100" } ] } ] },
+    { "name": "АТС-2", "password": "two",
+      "modules": [ { "number": 0, "kind": "mtx", "main": "monitor", "reserve": "monitor", "name": "Заречье" } ] }
+  ]
+})";
+
+const char *kRackOne = R"(<?xml version="1.0" encoding="Windows-1251" standalone="yes"?>
+<stativ count="1" rowCount="2" ver="m2">
+  <block row="0" col="0" type="1" numbL="0" numbR="1000"/>
+  <block row="1" col="0" type="9" numbL="0" numbR="1000">
+    <charge pos="2" num="0" type="2" facil="00"/><charge pos="12" num="10" type="2" facil="01"/>
+  </block>
+</stativ>
+)";
+
+const char *kRackTwo = R"(<?xml version="1.0" encoding="Windows-1251" standalone="yes"?>
+<stativ count="2" rowCount="1" ver="m2">
+  <block row="0" col="0" type="1" numbL="0" numbR="1000"/>
+  <block row="0" col="1" type="6" numbL="0" numbR="1000"/>
+</stativ>
+)";
+
+void writeText(const QString &path, const char *text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
 } // namespace
 
 class EquipmentSimTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void modulesReadAndShown();
+    void drawingFollowsTheSelectionAcrossLinkChanges();
 };
 
 void EquipmentSimTest::modulesReadAndShown()
@@ -134,6 +172,78 @@ void EquipmentSimTest::modulesReadAndShown()
     QCOMPARE(cell.rightLabel, QStringLiteral("1 S"));
     // The module polls the LBR board its rack shows.
     QVERIFY(modules.module(read).polledKits.test(0));
+}
+
+void EquipmentSimTest::drawingFollowsTheSelectionAcrossLinkChanges()
+{
+    SimProcess sim(QJsonDocument::fromJson(kTwoServers).object());
+    QVERIFY2(sim.start(), qPrintable(sim.errorString()));
+    QTemporaryDir dir;
+    SimProcess::StationOptions options;
+    options.options.insert(QStringLiteral("Diagn"), QStringLiteral("1"));
+    options.options.insert(QStringLiteral("Stativ"), QStringLiteral("1"));
+    QVERIFY2(sim.writeStation(dir.path(), options), qPrintable(sim.errorString()));
+    writeText(dir.filePath(QStringLiteral("rack1.xml")), kRackOne);
+    writeText(dir.filePath(QStringLiteral("rack2.xml")), kRackTwo);
+    for (int s = 0; s < 2; ++s)
+        QVERIFY(ServersFile::writeString(dir.filePath(QStringLiteral("servers.ini")), sim.serverName(s),
+                                         QStringLiteral("StativFile"), QStringLiteral("rack%1.xml").arg(s + 1)));
+
+    Station station{ProgramDir(dir.path())};
+    station.createDataModule();
+    QVERIFY(station.initialize() == Station::StartResult::Ok);
+    QVERIFY(station.createLink() == Station::LinkResult::Ok);
+    TMainForm form(station);
+    new LinkUi(form, station);
+    auto *ui = new EquipmentUi(form, station);
+    form.resize(1100, 760);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ServerLink &link = station.link();
+    ModuleRegistry &modules = station.modules();
+    link.ConnectToServer(0);
+    link.ConnectToServer(1);
+    QTRY_VERIFY_WITH_TIMEOUT(modules.findModule(0, 0) >= 0 && modules.findModule(1, 0) >= 0, kWait);
+    const int centre = modules.findModule(0, 0);
+
+    // АТС-1's module selected: its one rack is drawn.
+    EquipmentPage *page = ui->page();
+    EquipmentTreeView *view = page->treeView();
+    RackGrid *grid = page->rackGrid();
+    const QModelIndex row = page->presentation()->mapFromSource(station.equipment().model().indexOf(station.equipment().moduleNode(centre)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+    QCOMPARE(page->shownServer(), 0);
+    QCOMPARE(grid->rack(), link.rackDescription(0));
+    QCOMPARE(grid->model()->columnCount(), 1);
+
+    // The boards answer their polls: in service, except the one whose fault the exchange injects.
+    auto lamps = [&] { return RackLamps::plan(*grid->blockAt(1, 0), modules, 0); };
+    QTRY_COMPARE_WITH_TIMEOUT(lamps().left, RackLamps::Lamp::Green, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lamps().right, RackLamps::Lamp::Red, kWait);
+    QCOMPARE(sim.command(QStringLiteral("board 0 0 1 ok")), QStringLiteral("ok ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(lamps().right, RackLamps::Lamp::Green, kWait);
+
+    // АТС-2 goes down and comes back: its rack is read anew, the drawing stays АТС-1's.
+    QSignalSpy states(&link, &ServerLink::serverStateChanged);
+    QVERIFY(sim.commandOk(QStringLiteral("down 1")));
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(states.begin(), states.end(),
+                                         [](const QList<QVariant> &a) { return a[0].toInt() == 1 && a[1].toInt() == 0; }),
+                             kWait);
+    QCOMPARE(page->shownServer(), 0);
+    QCOMPARE(grid->rack(), link.rackDescription(0));
+    QCOMPARE(grid->model()->columnCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(int(link.server(1).state), int(SrvState::Connected), kWait);
+    QCOMPARE(grid->rack(), link.rackDescription(0));
+
+    // The exchange stops: both servers are lost one after the other; the drawing is АТС-1's rack
+    // as the link now holds it, whichever server went last.
+    sim.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(link.server(0).state != SrvState::Connected && link.server(1).state != SrvState::Connected, kWait);
+    QCoreApplication::processEvents();
+    QCOMPARE(page->shownServer(), 0);
+    QCOMPARE(grid->rack(), link.rackDescription(0));
+    QCOMPARE(grid->model()->columnCount(), 1);
+    station.close();
 }
 
 QTEST_MAIN(EquipmentSimTest)

@@ -4,6 +4,7 @@
 #include "equipment/EquipmentPopup.h"
 #include "equipment/TStativ.h"
 #include "platform/StringRegistry.h"
+#include "subscribers/SubscriberTable.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void checkPropagation();
     void mtx32Branch();
     void mtx128Branch();
+    void branchFollowsTheSortedList_data();
+    void branchFollowsTheSortedList();
     void lbr8Branch_data();
     void lbr8Branch();
     void lbr8BoardRangesAndExtraSlots();
@@ -254,6 +257,54 @@ void EquipmentTreeTest::mtx32Branch()
     QVERIFY(f.module(empty)->children.empty());
     QCOMPARE(f.module(empty)->text[M::ColFlagSet], QStringLiteral("false"));
     QCOMPARE(f.server(1)->text[M::ColFlagSet], QStringLiteral("false"));
+}
+
+void EquipmentTreeTest::branchFollowsTheSortedList_data()
+{
+    QTest::addColumn<int>("sortKey");
+    QTest::addColumn<QList<int>>("blocks");       // keys of the module's blocks, in tree order
+    QTest::addColumn<QString>("firstPacket");     // the packet of the first block, from its first record
+    QTest::addColumn<QStringList>("block2Lines"); // lines of block 2, board 0, in tree order
+    // Created as 10h (packet 4, 2210199, CLI 3), 103h (6, 2210101, 2), 101h (7, 2210150, 1),
+    // 3 (8, 2210120, 4), 100h (5, no number, 0): the order of creation would give blocks 0, 2 and
+    // packet 4.
+    QTest::newRow("module and line") << int(SubscriberTable::SortByModule) << QList<int>{0, 2} << QStringLiteral("8")
+                                      << QStringList{QStringLiteral("100"), QStringLiteral("101"), QStringLiteral("103")};
+    QTest::newRow("directory number") << int(SubscriberTable::SortByNumber) << QList<int>{2, 0} << QStringLiteral("6")
+                                       << QStringList{QStringLiteral("103"), QStringLiteral("101"), QStringLiteral("100")};
+    QTest::newRow("CLI category") << int(SubscriberTable::SortByCategory) << QList<int>{2, 0} << QStringLiteral("5")
+                                   << QStringList{QStringLiteral("100"), QStringLiteral("101"), QStringLiteral("103")};
+}
+
+void EquipmentTreeTest::branchFollowsTheSortedList()
+{
+    QFETCH(int, sortKey);
+    QFETCH(QList<int>, blocks);
+    QFETCH(QString, firstPacket);
+    QFETCH(QStringList, block2Lines);
+    EquipmentFixture f;
+    const int index = f.registry->AddModule(0, 0, 2);
+    f.registry->module(index).prefixTable = QStringList{QStringLiteral("22101")};
+    f.line(index, 0x10, 4, 99).cliCategory = 3;
+    f.line(index, 0x103, 6, 1).cliCategory = 2;
+    f.line(index, 0x101, 7, 50).cliCategory = 1;
+    f.line(index, 3, 8, 20).cliCategory = 4;
+    TSubscrCollectionItem &unnumbered = f.line(index, 0x100, 5, 0);
+    unnumbered.prefixIndex = 255;
+    unnumbered.cliCategory = 0;
+    f.tree->setSubscriberOrder([&](int m) { return SubscriberTable::sortedModulePositions(*f.registry, sortKey, m); });
+    f.tree->RebuildModuleBranch(index);
+
+    const M::Node *module = f.module(index);
+    QList<int> keys;
+    for (const auto &b : module->children)
+        keys << b->text[M::ColKey].toInt();
+    QCOMPARE(keys, blocks);
+    QCOMPARE(module->children[0]->text[M::ColTgNr], firstPacket);
+    QStringList lines;
+    for (const auto &l : module->childByKey(2)->childByKey(0)->children)
+        lines << l->text[M::ColLine];
+    QCOMPARE(lines, block2Lines);
 }
 
 void EquipmentTreeTest::mtx128Branch()

@@ -84,6 +84,8 @@ void TServStatFormTest::changeToAFileOfTheProgramDirectory()
 {
     FormFixture f;
     QSignalSpy changed(&f.form, &TServStatForm::rackChanged);
+    const QFileDevice::Permissions modeBefore = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QVERIFY(QFile::setPermissions(f.link->serversFilePath(), modeBefore));
     f.answer = f.programDir.root() + QStringLiteral("Stativ2.xml");
     f.change(1);
     QCOMPARE(f.asked, QStringList{f.programDir.root()});
@@ -96,9 +98,8 @@ void TServStatFormTest::changeToAFileOfTheProgramDirectory()
     QCOMPARE(f.stativKey(0), QStringLiteral("Stativ1.xml"));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed[0][0].toInt(), 1);
-    // The servers file holds passwords: it stays readable by its owner only.
-    QCOMPARE(QFile::permissions(f.link->serversFilePath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-             QFileDevice::Permissions());
+    // The servers file holds passwords: the rewrite keeps it readable by its owner only.
+    QCOMPARE(QFile::permissions(f.link->serversFilePath()) & 0x7077, modeBefore);
     // The next start of the link reads it from there.
     f.link->load();
     QVERIFY(f.link->rack(1));
@@ -181,6 +182,12 @@ void TServStatFormTest::newStartsTheEditor()
 void TServStatFormTest::newWithoutTheEditor()
 {
     FormFixture f;
+    // Without the editor in the program directory "New" is disabled and says why.
+    f.form.show();
+    auto *btnNew = f.form.findChild<QPushButton *>(QStringLiteral("btnNew"));
+    QVERIFY(!btnNew->isEnabled());
+    QVERIFY(btnNew->toolTip().contains(f.form.editorPath()));
+    f.form.hide();
     ModalDriver driver;
     f.form.btnNew_Click();
     QTest::qWait(50);

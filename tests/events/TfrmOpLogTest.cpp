@@ -1,6 +1,7 @@
 #include "events/OperatorLog.h"
 #include "events/ui/TfrmOpLog.h"
 #include "platform/CodePage.h"
+#include "access/ModalDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@ class TfrmOpLogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void captionAndTextFollowTheShownFile();
+    void aFileThatCannotBeReadIsReported_data();
+    void aFileThatCannotBeReadIsReported();
 };
 
 namespace {
@@ -57,6 +60,40 @@ void TfrmOpLogTest::captionAndTextFollowTheShownFile()
     log.WriteOpLog(QStringLiteral("Изменение пароля"));
     window.show();
     QVERIFY(window.viewer()->toPlainText().endsWith(QStringLiteral("/Изменение пароля\n")));
+}
+
+void TfrmOpLogTest::aFileThatCannotBeReadIsReported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << QStringLiteral("LOG/OpLog26-11-30.opl");
+    QTest::newRow("a directory") << QStringLiteral("LOG");
+}
+
+void TfrmOpLogTest::aFileThatCannotBeReadIsReported()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("LOG"));
+    const QString current = dir.filePath(QStringLiteral("LOG/OpLog26-12-13.opl"));
+    writeCp1251(current, QStringLiteral("9:15:00/13.12.2026/Изменение пароля\r\n"));
+    OperatorLog log(current, nullptr);
+    TfrmOpLog window(log, QStringLiteral("Журнал оператора"));
+    window.show();
+    const QString shown = window.viewer()->toPlainText();
+
+    // The error box names the file; the window keeps its text and caption.
+    const QString path = dir.filePath(name);
+    ModalDriver driver({ModalDriver::ok()});
+    window.openFile(path);
+    QCOMPARE(driver.seen.size(), 1);
+    QVERIFY2(driver.seen.first().startsWith(QStringLiteral("Не удалось открыть файл ") + path + QStringLiteral(": ")),
+             qPrintable(driver.seen.first()));
+    QCOMPARE(window.viewer()->toPlainText(), shown);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Журнал оператора - ") + current);
+
+    // A line written while the current file is shown appears at once.
+    log.WriteOpLog(QStringLiteral("Пользователь сменен"));
+    QVERIFY(window.viewer()->toPlainText().endsWith(QStringLiteral("/Пользователь сменен\n")));
 }
 
 QTEST_MAIN(TfrmOpLogTest)

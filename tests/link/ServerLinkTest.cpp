@@ -127,10 +127,16 @@ void ServerLinkTest::serversFileWrittenOwnerOnly()
 {
     fx->writeServers(QStringLiteral("[A]\r\npwd=secret\r\n"));
     const QString path = fx->programDir.root() + QLatin1String("servers.ini");
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    auto modeOf = [](const QString &p) { return int(QFile::permissions(p)) & 0x7077; };
+    // A rewrite keeps the mode the file has (here one the site chose for a group of operators).
+    const QFileDevice::Permissions groupRead = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(path, groupRead);
     QVERIFY(ServersFile::writeString(path, QStringLiteral("A"), QStringLiteral("StativFile"), QStringLiteral("rack.xml")));
-    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
-             QFileDevice::Permissions());
+    QCOMPARE(modeOf(path), int(groupRead));
+    // A servers file the program creates is its owner's only.
+    const QString created = fx->programDir.root() + QLatin1String("new-servers.ini");
+    QVERIFY(ServersFile::writeString(created, QStringLiteral("B"), QStringLiteral("StativFile"), QStringLiteral("rack.xml")));
+    QCOMPARE(modeOf(created), int(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     const IniFile ini = IniFile::load(path);
     QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("StativFile")), QStringLiteral("rack.xml"));
     QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("pwd")), QStringLiteral("secret"));
@@ -716,6 +722,14 @@ void ServerLinkTest::trafficLogHidesTheCheckValue()
     }
     QCOMPARE(sys, 4);   // echo, open request and their answers
     QVERIFY(cmd >= 4);
+
+    // A datagram of the server that is no command packet is logged, then dropped.
+    traffic.clear();
+    const quint64 dropped = link.droppedDatagrams();
+    srv.sendRawCmd(QByteArray::fromHex("0102030405"));
+    QTRY_COMPARE_WITH_TIMEOUT(link.droppedDatagrams(), dropped + 1, kWait);
+    QCOMPARE(traffic.size(), 1);
+    QVERIFY(traffic.first().at(0).toString().startsWith(QLatin1String("<<< RCV_CMD: 0 : \r\n 01 02 03 04 05")));
 
     link.setShowPackets(false);
     traffic.clear();

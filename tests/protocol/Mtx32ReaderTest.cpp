@@ -605,12 +605,22 @@ void Mtx32ReaderTest::abort_data()
     QTest::addColumn<int>("dataState");
     QTest::addColumn<int>("dataStateAfter");
     QTest::addColumn<QString>("event");
+    QTest::addColumn<QByteArray>("pending");   // the request in flight
     QTest::newRow("read of a module never read") << 2 << 0 << 0
-                                                 << "Не удалось произвести чтение данных: нет связи с модулем";
+                                                 << "Не удалось произвести чтение данных: нет связи с модулем" << QByteArray();
     QTest::newRow("read of a module read before") << 2 << 1 << 2
-                                                  << "Не удалось произвести чтение данных: нет связи с модулем";
-    QTest::newRow("write") << 3 << 3 << 6 << "Не удалось произвести запись данных: нет связи с модулем";
-    QTest::newRow("nothing running") << 1 << 1 << 1 << "Не удалось произвести ???: нет связи с модулем";
+                                                  << "Не удалось произвести чтение данных: нет связи с модулем" << QByteArray();
+    QTest::newRow("write") << 3 << 3 << 6 << "Не удалось произвести запись данных: нет связи с модулем" << QByteArray();
+    // Outside a read or a write the request is named by what it was.
+    QTest::newRow("board poll") << 1 << 1 << 1
+                                << "Не удалось произвести опрос состояния платы 5 (B0 21 01 00 05 00): нет связи с модулем"
+                                << QByteArray::fromHex("b02101000500");
+    QTest::newRow("subscriber read") << 1 << 1 << 1
+                                     << "Не удалось произвести чтение данных абонента ЛНА 1A5 (B0 22 01 00 A5 01): нет связи с модулем"
+                                     << QByteArray::fromHex("b0220100a501");
+    QTest::newRow("unknown request") << 1 << 1 << 1 << "Не удалось произвести запрос к модулю (B0 2F 09): нет связи с модулем"
+                                     << QByteArray::fromHex("b02f09");
+    QTest::newRow("nothing known") << 1 << 1 << 1 << "Не удалось произвести ???: нет связи с модулем" << QByteArray();
 }
 
 void Mtx32ReaderTest::abort()
@@ -619,10 +629,12 @@ void Mtx32ReaderTest::abort()
     QFETCH(int, dataState);
     QFETCH(int, dataStateAfter);
     QFETCH(QString, event);
+    QFETCH(QByteArray, pending);
     ReaderFixture f;
     const int index = f.modules().AddModule(0, 1, 2);
     f.modules().SetModuleState(index, 6, 6);
     TModulesCollectionItem &m = f.modules().module(index);
+    m.pendingRequest = pending;
     m.operationState = quint8(operationState);
     m.dataState = quint8(dataState);
     m.dataQueue = {subscriberRead(1)};

@@ -1,5 +1,5 @@
 // The window of unwritten data on the main window, driven offscreen: a changed module is listed and
-// the window placed at the main window's top right, the caption says that data are not written,
+// the window placed where it hides none of the main window's commands, the caption says that data are not written,
 // "Записать" and "Отменить" act on the chosen module, the RAM/ROM choice belongs to LBR8 modules,
 // the check timer, the equipment tree's write, and the program's close.
 
@@ -13,6 +13,7 @@
 #include "platform/ui/Translator.h"
 #include "protocol/ProtocolStrings.h"
 #include "protocol/ui/TfrmNotWritedData.h"
+#include "platform/ui/TitleFitter.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
@@ -35,7 +38,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void editedModuleIsListed();
-    void placedAtTheMainWindowsTopRight();
+    void placement_data();
+    void placement();
+    void placedWhereItHidesNothing();
     void choosingAnItem_data();
     void choosingAnItem();
     void writeWritesTheModule();
@@ -120,20 +125,55 @@ void TfrmNotWritedDataTest::editedModuleIsListed()
     QCOMPARE(form_->windowTitle(), kCaption);
 }
 
-void TfrmNotWritedDataTest::placedAtTheMainWindowsTopRight()
+void TfrmNotWritedDataTest::placement_data()
 {
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QPoint>("at");
+    // A screen of 1920 x 1080, a window of 300 x 200, a main window frame 10 pixels wider and 30
+    // higher than its client area, a status bar of 22 pixels.
+    QTest::newRow("room on the right") << QRect(100, 50, 1200, 800) << QPoint(1300, 50);
+    QTest::newRow("room on the left only") << QRect(600, 50, 1320, 800) << QPoint(300, 50);
+    QTest::newRow("no room beside: bottom left corner") << QRect(0, 0, 1920, 1080) << QPoint(5, 1080 - 5 - 22 - 200);
+    QTest::newRow("main window below the screen: kept inside") << QRect(0, 900, 1920, 1080) << QPoint(5, 880);
+}
+
+void TfrmNotWritedDataTest::placement()
+{
+    QFETCH(QRect, main);
+    QFETCH(QPoint, at);
+    const QRect client = main.adjusted(5, 25, -5, -5);
+    QCOMPARE(TfrmNotWritedData::placement(main, client, 22, QSize(300, 200), QRect(0, 0, 1920, 1080)), at);
+}
+
+void TfrmNotWritedDataTest::placedWhereItHidesNothing()
+{
+    // Sized to its title and contents.
     edit(5, 3);
-    const QRect main = form_->frameGeometry();
-    QCOMPARE(window()->pos().y(), main.top());
-    QCOMPARE(window()->pos().x() + window()->frameGeometry().width(), main.right() + 1);
-    // A main window reaching past the screen's right edge: the window stays on the screen.
-    window()->close();
+    QVERIFY(window()->width() >= TitleFitter::titleWidth(window()));
+    QVERIFY(window()->width() >= window()->sizeHint().width());
+    QVERIFY(window()->height() >= window()->sizeHint().height());
+
     const QRect avail = form_->screen()->availableGeometry();
-    form_->move(avail.right() - 200, avail.top() + 10);
+
+    // A main window filling the screen: its bottom left corner above the status bar, clear of the
+    // subscriber tab's buttons, inside the screen.
+    window()->close();
+    form_->setTabShown(QStringLiteral("TabSheet1"), true);
+    form_->pageControl()->setCurrentWidget(form_->tabSheet(QStringLiteral("TabSheet1")));
+    form_->setGeometry(avail);
+    QTRY_COMPARE(form_->geometry(), avail);
+    QCoreApplication::processEvents();
     f_->modules().UpdateModuleData(f_->index);
-    QVERIFY(window()->isVisible());
-    QVERIFY(window()->frameGeometry().right() <= avail.right());
-    QVERIFY(window()->frameGeometry().left() >= avail.left());
+    const QRect placed = window()->frameGeometry();
+    QVERIFY(avail.contains(placed));
+    QCOMPARE(placed.left(), form_->geometry().left());
+    QCOMPARE(placed.bottom(), form_->geometry().bottom() - form_->statusBar()->height());
+    for (const char *name : {"btnEditAx", "btnSearch", "btnCard", "HTMLButton5", "cbxAXModule"}) {
+        auto *w = form_->findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(w, name);
+        const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+        QVERIFY2(!placed.intersects(global), name);
+    }
 }
 
 void TfrmNotWritedDataTest::choosingAnItem_data()

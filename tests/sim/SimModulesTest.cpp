@@ -16,7 +16,7 @@ const char *kExchange = R"({
   "servers": [
     { "password": "secret", "termId": 33,
       "modules": [
-        { "number": 1, "kind": "mtx", "main": "run", "reserve": "run",
+        { "number": 1, "kind": "mtx", "main": "run", "reserve": "run", "faultyBoards": [3],
           "memory": [
             { "address": "0x5F92", "words": ["0x0123"] },
             { "address": "0x5F93", "hex": "AA BB" },
@@ -124,6 +124,15 @@ void SimModulesTest::controlReadsAndChangesMemory()
     QCOMPARE(exchangeFrame("dd05" "b0220300100002", 0xC1).toHex(), QByteArray("dd08" "b0220300100002" "00" "cafe"));
     QVERIFY(sim_.command(QStringLiteral("poke 0 1 0xFFFF 00112233")).startsWith(QLatin1String("error")));
     QVERIFY(sim_.command(QStringLiteral("mem 0 4 0 1")).startsWith(QLatin1String("error"))); // no module 4
+
+    // A board fault is injected and cleared again.
+    QCOMPARE(sim_.command(QStringLiteral("board 0 1 7")), QStringLiteral("ok ok"));
+    QCOMPARE(sim_.command(QStringLiteral("board 0 1 7 fault")), QStringLiteral("ok fault"));
+    QCOMPARE(exchangeFrame("dd04" "b02101000700", 0xC1).mid(8, 1).toHex(), QByteArray("01"));
+    QCOMPARE(sim_.command(QStringLiteral("board 0 1 7 ok")), QStringLiteral("ok ok"));
+    QCOMPARE(exchangeFrame("dd04" "b02101000700", 0xC1).mid(8, 1).toHex(), QByteArray("02"));
+    QVERIFY(sim_.command(QStringLiteral("board 0 1 7 broken")).startsWith(QLatin1String("error")));
+    QVERIFY(sim_.command(QStringLiteral("board 0 3 7 fault")).startsWith(QLatin1String("error"))); // an LBR8 module
 }
 
 void SimModulesTest::mtxRequests_data()
@@ -136,6 +145,10 @@ void SimModulesTest::mtxRequests_data()
         << QByteArray("dd06" "b022840302003412") << QByteArray("dd06" "b022840302003412");
     QTest::newRow("line swap done")
         << QByteArray("dd06" "b022050105000600") << QByteArray("dd08" "b022050105000600" "0100");
+    QTest::newRow("board poll: in service")
+        << QByteArray("dd04" "b02101000500") << QByteArray("dd26" "b02101000500" "02" + QByteArray(66, '0'));
+    QTest::newRow("board poll: faulty from the description")
+        << QByteArray("dd04" "b02101000300") << QByteArray("dd26" "b02101000300" "01" + QByteArray(66, '0'));
     QTest::newRow("subscriber read: zeros")
         << QByteArray("dd04" "b02201000500") << QByteArray("dd26" "b022010005000000" + QByteArray(64, '0'));
 }

@@ -32,8 +32,8 @@ void NumberChangeTest::init()
     f_ = std::make_unique<SubscriberFixture>();
     m_ = f_->addModule(1, 1, {QStringLiteral("231"), QStringLiteral("232"), QStringLiteral("2")});
     const int elsewhere = f_->addModule(1, 2, {QStringLiteral("231"), QStringLiteral("232")});
-    self_ = f_->addLine(m_, 0x10, 0, 5);
-    other_ = f_->addLine(m_, 0x11, 0, 7);
+    self_ = f_->addLine(m_, 0x1A, 0, 5);
+    other_ = f_->addLine(m_, 0x1B, 0, 7);
     otherPrefix_ = f_->addLine(m_, 0x12, 1, 8);
     SubscriberFixture::Line l;
     l.prefix = 255;
@@ -62,7 +62,7 @@ void NumberChangeTest::dialogItems()
     QCOMPARE(numbers.size(), 100);
     QCOMPARE(numbers[0], QStringLiteral("00"));
     QCOMPARE(numbers[5], QStringLiteral("05"));   // the line's own number is not marked
-    QCOMPARE(numbers[7], QStringLiteral("07*"));  // line 11h
+    QCOMPARE(numbers[7], QStringLiteral("07*"));  // line 1Bh
     QCOMPARE(numbers[3], QStringLiteral("03"));   // another module
     QCOMPARE(numbers[9], QStringLiteral("09"));   // a line without number
     QCOMPARE(numbers.filter(QStringLiteral("*")).size(), 1);
@@ -237,9 +237,9 @@ void NumberChangeTest::reCrossSwapsAndRecords()
     QCOMPARE(r.moduleName, QStringLiteral("1 - Центр"));
     QCOMPARE(r.date, Clock::now());
     QCOMPARE(r.comment, QStringLiteral("перенос"));
-    QCOMPARE(r.LNA1, quint16(0x11));
+    QCOMPARE(r.LNA1, quint16(0x1B));
     QCOMPARE(r.SNN1, QStringLiteral("23105"));
-    QCOMPARE(r.LNA2, quint16(0x10));
+    QCOMPARE(r.LNA2, quint16(0x1A));
     QCOMPARE(r.SNN2, QStringLiteral("23107"));
 
     QFile file(f_->station->opLogPath());
@@ -247,7 +247,7 @@ void NumberChangeTest::reCrossSwapsAndRecords()
     const QByteArray log = file.readAll();
     QCOMPARE(CodePage::fromCp1251(log),
              QStringLiteral("14:05:09/07.03.2025/Перекроссировка на Сервере[Станция]Модуль:[1 - Центр] "
-                            "ЛНА1:0x11=СНН1:23105;ЛНА2:0x10=СНН2:23107\r\n"));
+                            "ЛНА1:0x1b=СНН1:23105;ЛНА2:0x1a=СНН2:23107\r\n"));   // lower-case hexadecimal
 }
 
 void NumberChangeTest::reCrossOfLineWithoutNumber()

@@ -32,7 +32,7 @@ Mtx32Module::Mtx32Module(const ModuleDescription &description, MtxTruth::Family 
 
 bool Mtx32Module::configure(QString *error)
 {
-    if (!truth_.load(description().json, error))
+    if (!MtxModule::configure(error) || !truth_.load(description().json, error))
         return false;
     regenerateImage();
     return true;
@@ -377,7 +377,7 @@ std::optional<QString> Mtx32Module::control(const QString &verb, const QStringLi
         writeFailures_[key] = {int(*n), args.size() == 3};
         return ok({});
     }
-    return std::nullopt;
+    return MtxModule::control(verb, args);
 }
 
 } // namespace sim

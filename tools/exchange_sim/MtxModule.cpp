@@ -3,9 +3,57 @@
 #include "SimPacket.h"
 #include "platform/Bytes.h"
 
+#include <QJsonArray>
+
 namespace sim {
 
 MtxModule::MtxModule(const ModuleDescription &description) : SimModule(description) {}
+
+bool MtxModule::configure(QString *error)
+{
+    const QJsonValue boards = description().json.value(QStringLiteral("faultyBoards"));
+    if (boards.isUndefined())
+        return true;
+    if (!boards.isArray()) {
+        *error = QStringLiteral("faultyBoards: a list of packet numbers");
+        return false;
+    }
+    for (const QJsonValue &v : boards.toArray()) {
+        const auto n = jsonInteger(v);
+        if (!n || *n < 0 || *n > 0xFFFF) {
+            *error = QStringLiteral("faultyBoards: a packet number is 0..65535");
+            return false;
+        }
+        faulty_boards_.insert(int(*n));
+    }
+    return true;
+}
+
+std::optional<QString> MtxModule::control(const QString &verb, const QStringList &args)
+{
+    if (verb != QLatin1String("board"))
+        return std::nullopt;
+    const auto packet = args.isEmpty() ? std::nullopt : parseNumber(args[0]);
+    const QString state = args.value(1);
+    if (!packet || *packet < 0 || *packet > 0xFFFF || args.size() > 2
+        || (args.size() == 2 && state != QLatin1String("ok") && state != QLatin1String("fault")))
+        return QStringLiteral("error usage: board S M PACKET [ok|fault]");
+    if (state == QLatin1String("fault"))
+        faulty_boards_.insert(int(*packet));
+    else if (state == QLatin1String("ok"))
+        faulty_boards_.remove(int(*packet));
+    return QStringLiteral("ok ") + (faulty_boards_.contains(int(*packet)) ? QStringLiteral("fault") : QStringLiteral("ok"));
+}
+
+QByteArray MtxModule::answerBoardPoll(QByteArrayView body) const
+{
+    const int packet = quint8(body[4]) | quint8(body[5]) << 8;
+    QByteArray reply = body.first(6).toByteArray();
+    // A board answers as in service unless a fault was injected for it.
+    reply.append(char(faulty_boards_.contains(packet) ? 0x01 : 0x02));
+    reply.append(QByteArray(33, '\0'));
+    return reply;
+}
 
 QList<QByteArray> MtxModule::handleFrame(QByteArrayView frame)
 {
@@ -36,6 +84,8 @@ std::optional<QByteArray> MtxModule::answerRequest(QByteArrayView body)
     const quint8 operation = quint8(body[2]);
     if (group == 0x22 && operation == 0x03 && body.size() >= 7)
         return answerMemoryRead(body);
+    if (group == 0x21 && operation == 0x01 && body.size() >= 6)
+        return answerBoardPoll(body);
     if (group == 0x22 && operation == 0x05 && body.size() >= 8) {
         // Line swap: acknowledged as done (status bytes 01 00 after the two line numbers).
         QByteArray reply = body.first(8).toByteArray();

@@ -2,6 +2,8 @@
 
 #include "SimModule.h"
 
+#include <QSet>
+
 namespace sim {
 
 // A generic MTX module: frames DDh, length, body; it answers memory reads (B0 22 03) from its
@@ -10,6 +12,12 @@ namespace sim {
 class MtxModule : public SimModule {
 public:
     explicit MtxModule(const ModuleDescription &description);
+
+    // Reads `faultyBoards`: the packet numbers of the LBR boards that answer their polls as faulty.
+    bool configure(QString *error) override;
+    // `board S M PACKET ok|fault`: a board of the module turns healthy or faulty; without a state,
+    // its state is told.
+    std::optional<QString> control(const QString &verb, const QStringList &args) override;
 
     Family family() const override { return Family::Mtx; }
     QList<QByteArray> handleFrame(QByteArrayView frame) override;
@@ -28,6 +36,12 @@ protected:
     QByteArray answerMemoryRead(QByteArrayView body, int minimum = 0) const;
     // A request this model has no layout for: its bytes (at least 8) followed by 32 zero bytes.
     static QByteArray answerWithZeros(QByteArrayView body);
+    // Board poll B0 21 01 00 packetLo packetHi: the request's six bytes, the board's state byte (02h
+    // in service, 01h faulty), then 33 zero bytes.
+    QByteArray answerBoardPoll(QByteArrayView body) const;
+
+private:
+    QSet<int> faulty_boards_;
 };
 
 } // namespace sim

@@ -20,12 +20,13 @@ namespace sim {
 class SimModule;
 
 // Control commands that a server hands to the module model they name (Mtx32Module, Mtx128Module,
-// Lbr8Module).
+// Lbr8Module) or their common part (MtxModule).
 inline const QStringList kModuleDataCommands = {
     QStringLiteral("line"),      QStringLiteral("set-line"),   QStringLiteral("class"),     QStringLiteral("set-class"),
     QStringLiteral("mtx-info"),  QStringLiteral("set-mtx"),    QStringLiteral("writes"),    QStringLiteral("refuse-swap"),
     QStringLiteral("ikvk"),      QStringLiteral("blacklist"),  QStringLiteral("lbr8-line"), QStringLiteral("lbr8-class"),
     QStringLiteral("lbr8-info"), QStringLiteral("lbr8-fault"), QStringLiteral("set-blacklist"), QStringLiteral("fail-write"),
+    QStringLiteral("board"),
 };
 
 // A command line of the control interface split into words; the text of free-text commands is

@@ -10,6 +10,7 @@
 #include "app/AppStrings.h"
 #include "app/Station.h"
 #include "app/ui/TMainForm.h"
+#include "events/EventLog.h"
 #include "events/OperatorLog.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@ AccessUi::AccessUi(TMainForm &main, Station &station)
     : QObject(&main), main_(main), station_(station), auto_login_(station.settings().autoLogin == 1)
 {
     const Settings &s = station.settings();
-    spfPassw_ = new LoginDialog(s.defaultUser, s.defaultPassw, &main);
+    spfPassw_ = new LoginDialog(s.defaultUser, &main);
     spfPasswChange_ = new PasswordChangeDialog(&main);
     spfOpnHrd_ = new ForcedConnectionDialog(station.rights(), s.forceCodeMd5, &main);
     accessForm_ = new TAccessForm(station.users(), &main);
@@ -64,17 +65,21 @@ bool AccessUi::CheckPassw(bool userChange)
     main_.setLoginSucceeded(false);
     bool ok = false;
     for (;;) {
-        bool take = false;
+        QString login, password;
         if (auto_login_) {
+            // The configured defaults are checked without the dialog; the dialog never shows the
+            // default password.
             auto_login_ = false;
-            take = true;
+            login = station_.settings().defaultUser;
+            password = station_.settings().defaultPassw;
         } else {
-            take = spfPassw_->exec() == QDialog::Accepted;
+            if (spfPassw_->exec() != QDialog::Accepted)
+                break;
+            login = spfPassw_->login();
+            password = spfPassw_->password();
         }
-        if (!take || station_.closing())
+        if (station_.closing())
             break;
-        const QString login = spfPassw_->login();
-        const QString password = spfPassw_->password();
         if (login.isEmpty() || password.isEmpty()) {
             showError(S(accessText::kEnterLoginPassword));
             continue;
@@ -108,9 +113,13 @@ void AccessUi::applyVisibility()
 
 void AccessUi::ChangeUser1Click()
 {
-    // Only a user who really changed is written to the operator log.
-    if (CheckPassw(true))
-        station_.opLog().WriteOpLog(S(accessText::kOpLogUserChanged));
+    // Only a user who really changed is written to the operator log, with the new user's name so
+    // that the log tells who made the changes that follow.
+    if (!CheckPassw(true))
+        return;
+    const QString text = S(accessText::kOpLogUserChanged) + QLatin1String(": ") + station_.rights().currentUser();
+    station_.opLog().WriteOpLog(text);
+    station_.events().AddEvent(1, 1, -1, -1, text);
 }
 
 void AccessUi::N20Click()

@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-LoginDialog::LoginDialog(const QString &defaultUser, const QString &defaultPassw, QWidget *parent) : QDialog(parent)
+LoginDialog::LoginDialog(const QString &defaultUser, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("spfPassw"));
     setWindowTitle(S(app::kMainCaption));
@@ -17,7 +17,7 @@ LoginDialog::LoginDialog(const QString &defaultUser, const QString &defaultPassw
 
     edtLogin_ = new QLineEdit(defaultUser, this);
     edtLogin_->setObjectName(QStringLiteral("edtLogin"));
-    edtPassw_ = new QLineEdit(defaultPassw, this);
+    edtPassw_ = new QLineEdit(this);
     edtPassw_->setObjectName(QStringLiteral("edtPassw"));
     maskPasswordEdit(edtPassw_);
 
@@ -40,6 +40,7 @@ QString LoginDialog::password() const { return edtPassw_->text(); }
 
 void LoginDialog::showEvent(QShowEvent *e)
 {
+    edtPassw_->clear();
     QDialog::showEvent(e);
     QLineEdit *first = edtLogin_->text().isEmpty() ? edtLogin_ : edtPassw_;
     first->setFocus();

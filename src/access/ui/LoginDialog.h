@@ -4,12 +4,13 @@
 
 class QLineEdit;
 
-// The login dialog "spfPassw": login and masked password, "Ok" and "Cancel". The fields keep what
-// was typed between checks; they start with the configured default user and password.
+// The login dialog "spfPassw": login and masked password, "Ok" and "Cancel". The login starts with
+// the configured default user and keeps what was typed last; the password field is empty whenever
+// the dialog opens, so that nobody finds a password of someone else filled in.
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
-    LoginDialog(const QString &defaultUser, const QString &defaultPassw, QWidget *parent = nullptr);
+    explicit LoginDialog(const QString &defaultUser, QWidget *parent = nullptr);
 
     QString login() const;
     QString password() const;

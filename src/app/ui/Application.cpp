@@ -7,6 +7,7 @@
 #include "platform/IniFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
+#include "platform/ui/TitleFitter.h"
 #include "app/ui/TMainForm.h"
 #include "equipment/ui/EquipmentUi.h"
 #include "link/ServerLink.h"
@@ -68,6 +69,8 @@ int runZelvar(int argc, char **argv)
                              form->closeWithoutQuestions();
                      });
     application.setApplicationName(QStringLiteral("zelvar"));
+    // Dialogs and tool windows are never narrower than their titles.
+    application.installEventFilter(new TitleFitter(&application));
     QStringList args = application.arguments();
     args.removeFirst();
     const ProgramDir dir = ProgramDir::fromArguments(args, QCoreApplication::applicationDirPath());
@@ -126,9 +129,9 @@ int runZelvar(int argc, char **argv)
                          station.events().AddEvent(2, 1, -1, -1, S(app::kCopyDataReceived).arg(a).arg(b).arg(text));
                      });
 
-    mainForm.show();
-    // The start-up login: a cancel has closed the main window (and the station) without questions.
-    if (!mainForm.CheckPassw(false) || terminating) {
+    // The start-up login, before anything of the station is shown; the main window follows it. A
+    // cancel has closed the main window (and the station) without questions.
+    if (!mainForm.startupLogin() || terminating) {
         if (mainForm.isVisible())
             mainForm.closeWithoutQuestions();
         closeStation();

@@ -5,9 +5,12 @@
 #include "app/AppStrings.h"
 #include "app/ModuleRegistry.h"
 #include "app/ui/ModuleSelectors.h"
+#include "app/ui/TfrmTasks.h"
+#include "link/ServerLink.h"
 #include "app/Station.h"
 #include "events/EventLog.h"
 #include "events/ui/EventLogPage.h"
+#include "events/ui/TfrmAuditTrail.h"
 #include "events/ui/TfrmOpLog.h"
 #include "platform/ui/Translator.h"
 #include "protocol/ui/TfrmNotWritedData.h"
@@ -29,8 +32,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
 
 TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), station_(station)
 {
@@ -60,6 +66,17 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     N23_->setObjectName(QStringLiteral("N23"));
     mnuService_->addAction(N23_);
     connect(N23_, &QAction::triggered, this, &TMainForm::N23Click);
+
+    // The audit trail of the values written to modules, and the task list of zelvar.tsk.
+    N_Audit_ = new QAction(QStringLiteral("Журнал изменений"), this);
+    N_Audit_->setObjectName(QStringLiteral("N_Audit"));
+    mnuService_->addAction(N_Audit_);
+    connect(N_Audit_, &QAction::triggered, this, &TMainForm::N_AuditClick);
+    frmAuditTrail_ = new TfrmAuditTrail(station_.auditTrail(), this);
+    N_Tasks_ = new QAction(QStringLiteral("Задания"), this);
+    N_Tasks_->setObjectName(QStringLiteral("N_Tasks"));
+    mnuService_->addAction(N_Tasks_);
+    connect(N_Tasks_, &QAction::triggered, this, &TMainForm::N_TasksClick);
 
     // The re-crossing journal; shown to users with the re-crossing right (the access rules decide).
     N1_ = new QAction(QStringLiteral("Перекроссировка"), this);
@@ -122,6 +139,12 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         panels_[i]->setMinimumWidth(widths[i]);
         statusBar()->addWidget(panels_[i], i == 3 ? 1 : 0);
     }
+    // Who is working: the logged-in user, at the right end of the status bar.
+    lblUser_ = new QLabel(this);
+    lblUser_->setObjectName(QStringLiteral("lblUser"));
+    statusBar()->addPermanentWidget(lblUser_);
+    connect(&station_.rights(), &AccessRights::rightsChanged, this, &TMainForm::showUser);
+    showUser();
 
     const Settings &s = station_.settings();
     for (const char *hidden : {"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet9", "tsIKVK", "TabSheet3"})
@@ -190,7 +213,7 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     }
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { delete helpViewer_; }
 
 void TMainForm::reportLogFileFailure(const QString &path, const QString &reason)
 {
@@ -298,22 +321,65 @@ void TMainForm::closeEvent(QCloseEvent *e)
 
 void TMainForm::Exit1Click() { close(); }
 
-void TMainForm::Help1Click()
+QString TMainForm::helpPath() const
 {
     // The Windows help format has no viewer here: a ".hlp" name opens the same name in ".html".
     QString name = station_.settings().helpFile;
     if (name.endsWith(QLatin1String(".hlp"), Qt::CaseInsensitive))
         name = name.left(name.size() - 4) + QLatin1String(".html");
-    const QString path = station_.dir().sharedFile(name);
+    // The guide in the language of the language file in use ("zelvar.en.html"), when there is one.
+    const QString code = station_.settings().localization.isEmpty() || station_.languageMissing()
+                             ? QString()
+                             : station_.language().languageCode();
+    if (!code.isEmpty() && code != QLatin1String("ru") && name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive)) {
+        const QString translated = station_.dir().sharedFile(name.left(name.size() - 5) + u'.' + code + QLatin1String(".html"));
+        if (QFileInfo::exists(translated))
+            return translated;
+    }
+    // The station's own guide, else the one installed with the program.
+    return station_.dir().sharedFile(name);
+}
+
+QUrl TMainForm::helpUrl() const
+{
+    QUrl url = QUrl::fromLocalFile(helpPath());
+    // Each tab has its own place in the guide, named after the tab.
+    const QString anchor = PageControl1_->currentWidget() ? PageControl1_->currentWidget()->objectName() : QString();
+    if (!anchor.isEmpty())
+        url.setFragment(anchor);
+    return url;
+}
+
+void TMainForm::Help1Click()
+{
+    const QString path = helpPath();
     if (!QFileInfo::exists(path)) {
         QMessageBox::information(this, S(app::kInformation), S(app::kHelpNotFound).arg(path));
         return;
     }
-    QUrl url = QUrl::fromLocalFile(path);
-    const QString anchor = PageControl1_->currentWidget() ? PageControl1_->currentWidget()->objectName() : QString();
-    if (!anchor.isEmpty())
-        url.setFragment(anchor);
-    QDesktopServices::openUrl(url);
+    const QUrl url = helpUrl();
+    if (help_opener_) {
+        help_opener_(url);
+        return;
+    }
+    // The desktop's viewer; without one, the program's own.
+    if (!QDesktopServices::openUrl(url))
+        showHelpInWindow(url);
+}
+
+void TMainForm::showHelpInWindow(const QUrl &url)
+{
+    if (!helpViewer_) {
+        helpViewer_ = new QTextBrowser;
+        helpViewer_->setObjectName(QStringLiteral("HelpViewer"));
+        helpViewer_->setAttribute(Qt::WA_DeleteOnClose, false);
+        helpViewer_->setOpenExternalLinks(true);
+        helpViewer_->resize(900, 700);
+    }
+    helpViewer_->setWindowTitle(S(app::kHelpCaption));
+    helpViewer_->setSource(url);
+    helpViewer_->show();
+    helpViewer_->raise();
 }
 
 void TMainForm::Debug1Click()
@@ -327,6 +393,27 @@ void TMainForm::N23Click()
     // The window lives for the whole run: a missing file keeps showing the text shown before.
     frmOpLog_->setMenuCaption(N23_->text().remove(u'&'));
     frmOpLog_->exec();
+}
+
+void TMainForm::N_AuditClick() { frmAuditTrail_->exec(); }
+
+void TMainForm::N_TasksClick()
+{
+    // The task list comes with the link, after this window.
+    if (!station_.hasLink())
+        return;
+    if (!frmTasks_) {
+        frmTasks_ = new TfrmTasks(station_.taskList(), station_.modules(),
+                                  [this](int server) {
+                                      return server >= 0 && server < station_.link().serverCount()
+                                                 ? station_.link().server(server).name
+                                                 : QString();
+                                  },
+                                  this);
+        if (!station_.settings().localization.isEmpty() && !station_.languageMissing())
+            Translator::applyToWindow(station_.language(), frmTasks_);
+    }
+    frmTasks_->exec();
 }
 
 void TMainForm::N1Click()
@@ -367,6 +454,35 @@ QAction *TMainForm::menuCommand(const QString &objectName) const
 }
 
 bool TMainForm::CheckPassw(bool userChange) { return access_->CheckPassw(userChange); }
+
+bool TMainForm::startupLogin()
+{
+    startup_login_ = true;
+    const bool ok = CheckPassw(false);
+    startup_login_ = false;
+    const QList<std::function<void()>> waiting = std::exchange(after_login_, {});
+    if (!ok)
+        return false;
+    show();
+    // The boxes open from the event loop, over the window.
+    for (const auto &f : waiting)
+        QTimer::singleShot(0, this, f);
+    return true;
+}
+
+void TMainForm::showAfterLogin(std::function<void()> show)
+{
+    if (startup_login_)
+        after_login_.append(std::move(show));
+    else
+        show();
+}
+
+void TMainForm::showUser()
+{
+    const QString user = station_.rights().currentUser();
+    lblUser_->setText(user.isEmpty() ? QString() : S(app::kUserInStatus) + user);
+}
 
 void TMainForm::keyPressEvent(QKeyEvent *e)
 {

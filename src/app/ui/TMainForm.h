@@ -8,12 +8,16 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class QAction;
+class QTextBrowser;
+class QUrl;
 class EventLogPage;
 class ModuleSelectors;
 class SubscribersPage;
 class TCrossForm;
 class TfrmNotWritedData;
 class TfrmOpLog;
+class TfrmAuditTrail;
+class TfrmTasks;
 class AccessUi;
 class BlackListPage;
 class ClassOfServicePage;
@@ -44,6 +48,10 @@ public:
     QString statusPanel(int panel) const;
     EventLogPage *eventLogPage() const { return event_page_; }
     TfrmOpLog *frmOpLog() const { return frmOpLog_; }
+    // The audit trail window "Журнал изменений" and the task window "Задания" (made at its first
+    // opening, once the task list exists).
+    TfrmAuditTrail *frmAuditTrail() const { return frmAuditTrail_; }
+    TfrmTasks *frmTasks() const { return frmTasks_; }
     // The module selectors of the tabs, refilled when the registry asks.
     ModuleSelectors *moduleSelectors() const { return module_selectors_; }
     AccessUi *access() const { return access_; }
@@ -62,6 +70,15 @@ public:
     QAction *menuCommand(const QString &objectName) const;
     // The login loop: at start-up (false) a cancel closes this window; true for "Сменить пользователя".
     bool CheckPassw(bool userChange);
+    // The start-up: the login first, then the window. Nothing of the station is shown before a
+    // user has logged in; boxes asked for meanwhile (showAfterLogin) follow the window. False when
+    // the login was cancelled (the window and the station are then closed).
+    bool startupLogin();
+    // Runs `show` at once, or, while the start-up login runs, after it has succeeded.
+    void showAfterLogin(std::function<void()> show);
+    bool startupLoginRunning() const { return startup_login_; }
+    // The status-bar label with the logged-in user's name.
+    QLabel *userLabel() const { return lblUser_; }
 
     // The login mark: until a login succeeds, a close needs no confirmation.
     void setLoginSucceeded(bool ok) { login_succeeded_ = ok; }
@@ -71,6 +88,15 @@ public:
     void closeWithoutQuestions();
     // Shows the link window; connected by the exchange link.
     void setLinkWindowOpener(std::function<void()> open) { open_link_window_ = std::move(open); }
+
+    // The user guide "Справка" opens: the help file (".hlp" read as ".html"), in the language of the
+    // language file when the guide exists in it, at the place of the current tab.
+    QString helpPath() const;
+    QUrl helpUrl() const;
+    // How the guide is opened; by default the desktop's viewer, else the program's own window.
+    void setHelpOpener(std::function<void(const QUrl &)> open) { help_opener_ = std::move(open); }
+    void showHelpInWindow(const QUrl &url);
+    QTextBrowser *helpViewer() const { return helpViewer_; }
 
     // Applies the language file to every window (again at the first show) and rebuilds the tables.
     void applyLanguage();
@@ -85,6 +111,9 @@ public Q_SLOTS:
     // Another tab was chosen: edits left on the class-of-service or the black-list tab are
     // settled first (saved, written or dropped as the operator answers).
     void PageControl1Change(int index);
+    // "Журнал изменений" and "Задания", modally.
+    void N_AuditClick();
+    void N_TasksClick();
 
 Q_SIGNALS:
     void languageApplied();
@@ -101,13 +130,20 @@ private:
     // A log file that cannot be written: the status bar and an error box, once per outage.
     void reportLogFileFailure(const QString &path, const QString &reason);
     bool confirm(const QString &text);
+    void showUser();
 
     Station &station_;
     QTabWidget *PageControl1_ = nullptr;
     QMenu *mnuFile_ = nullptr, *mnuServers_ = nullptr, *mnuModules_ = nullptr, *mnuService_ = nullptr, *mnuHelp_ = nullptr;
     QAction *Exit1_ = nullptr, *Help1_ = nullptr, *Debug1_ = nullptr, *N23_ = nullptr, *N1_ = nullptr;
     QAction *ChangeUser1_ = nullptr, *N20_ = nullptr, *N21_ = nullptr;
+    QAction *N_Audit_ = nullptr, *N_Tasks_ = nullptr;
+    TfrmAuditTrail *frmAuditTrail_ = nullptr;
+    TfrmTasks *frmTasks_ = nullptr;
     QLabel *panels_[4] = {};
+    QLabel *lblUser_ = nullptr;
+    bool startup_login_ = false;
+    QList<std::function<void()>> after_login_;
     EventLogPage *event_page_ = nullptr;
     TfrmOpLog *frmOpLog_ = nullptr;
     ModuleSelectors *module_selectors_ = nullptr;
@@ -124,4 +160,6 @@ private:
     bool force_close_ = false;
     std::function<bool()> unwritten_shown_;
     std::function<void()> open_link_window_;
+    std::function<void(const QUrl &)> help_opener_;
+    QTextBrowser *helpViewer_ = nullptr;   // a window of its own, gone with this one
 };

@@ -66,6 +66,15 @@ ModuleRegistry::ReadPlan EquipmentActions::mtxPlan(const TModulesCollectionItem 
     return module.MTX128 ? ModuleRegistry::ReadPlan::Mtx128 : ModuleRegistry::ReadPlan::Mtx32;
 }
 
+bool EquipmentActions::enabledForModule(Item item, int moduleIndex) const
+{
+    if (!registry_.isValidIndex(moduleIndex))
+        return false;
+    const TModulesCollectionItem &m = registry_.module(moduleIndex);
+    const Items items = decide(Target::ModuleNode, &m);
+    return items.visible[item] && items.enabled[item] && handled(item);
+}
+
 void EquipmentActions::applyPopup(const Items &items)
 {
     for (int i = 0; i < ItemCount; ++i) {
@@ -76,9 +85,18 @@ void EquipmentActions::applyPopup(const Items &items)
 
 void EquipmentActions::applyMenuState()
 {
+    // One rule for the menus and the popup: a command is enabled when the popup would offer it,
+    // enabled, for the node selected in the tree. Without a server or module node selected the
+    // commands have nothing to act on.
+    const int module = selectedModule();
+    Items items;
+    if (module >= 0)
+        items = decide(Target::ModuleNode, &registry_.module(module));
+    else if (selectedServer() >= 0)
+        items = decide(Target::ServerNode, nullptr);
     for (int i = 0; i < ItemCount; ++i) {
         actions_[i]->setVisible(true);
-        actions_[i]->setEnabled(handled(Item(i)));
+        actions_[i]->setEnabled(items.visible[i] && items.enabled[i] && handled(Item(i)));
     }
     actReadAllModules_->setEnabled(handled(ReadModule) || handled(UusRead));
 }

@@ -32,9 +32,13 @@ public:
     int selectedServer() const;
     int selectedModule() const;
 
+    // Whether the command would be enabled for a module node of this module (the popup's rule).
+    bool enabledForModule(EquipmentPopup::Item item, int moduleIndex) const;
+
     // The popup's state for the press it is shown for.
     void applyPopup(const EquipmentPopup::Items &items);
-    // The main menus' state: every command shown; enabled when its work can be done (restart never).
+    // The main menus' state: every command shown; enabled as the popup would enable it for the
+    // selected node (restart never).
     void applyMenuState();
 
 public Q_SLOTS:

@@ -6,11 +6,14 @@
 #include "TFormStatBlock.h"
 #include "app/ModuleRegistry.h"
 #include "app/Settings.h"
+#include "equipment/EquipmentStrings.h"
 #include "equipment/EquipmentTree.h"
 #include "link/ServerLink.h"
 
 #include <QCursor>
 #include <QHeaderView>
+#include <QLabel>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -59,9 +62,24 @@ EquipmentPage::EquipmentPage(EquipmentTree &tree, ServerLink &link, ModuleRegist
     splitter_->addWidget(Panel8_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
+    // Above the tree: where the selected module's data come from, and the command to read it.
+    pnlDataOrigin_ = new QWidget(this);
+    pnlDataOrigin_->setObjectName(QStringLiteral("pnlDataOrigin"));
+    lblDataOrigin_ = new QLabel(pnlDataOrigin_);
+    lblDataOrigin_->setObjectName(QStringLiteral("lblDataOrigin"));
+    lblDataOrigin_->setTextFormat(Qt::PlainText);
+    btnReadModule_ = new QPushButton(QStringLiteral("Прочитать данные"), pnlDataOrigin_);
+    btnReadModule_->setObjectName(QStringLiteral("btnReadModule"));
+    auto *originBar = new QHBoxLayout(pnlDataOrigin_);
+    originBar->setContentsMargins(4, 2, 4, 2);
+    originBar->addWidget(lblDataOrigin_, 1);
+    originBar->addWidget(btnReadModule_);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter_);
+    layout->setSpacing(0);
+    layout->addWidget(pnlDataOrigin_);
+    layout->addWidget(splitter_, 1);
 
     Panel8_->setVisible(settings.diagn == 1);
     dgStativ_->setVisible(settings.stativ == 1);
@@ -115,7 +133,20 @@ EquipmentPage::EquipmentPage(EquipmentTree &tree, ServerLink &link, ModuleRegist
         if (server == shown_server_)
             repaintRack();
     });
-    connect(&link_, &ServerLink::rackReloaded, this, &EquipmentPage::showServerRack);
+    // A server's rack read anew (after a disconnect) replaces the drawing only when it is the
+    // selected node's server: the drawing always follows the selection.
+    connect(&link_, &ServerLink::rackReloaded, this, &EquipmentPage::rackReplaced);
+    connect(dtlEquipment_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &EquipmentPage::dtlEquipmentMouseUp);
+    connect(dtlEquipment_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &EquipmentPage::updateDataOrigin);
+    connect(&registry_, &ModuleRegistry::moduleDataUpdated, this, [this](int index) {
+        if (index == actions_.selectedModule())
+            updateDataOrigin();
+    });
+    connect(&registry_, &ModuleRegistry::moduleNodesRefreshRequested, this, &EquipmentPage::updateDataOrigin);
+    connect(btnReadModule_, &QPushButton::clicked, this, &EquipmentPage::btnReadModuleClick);
+    updateDataOrigin();
 }
 
 EquipmentPage::~EquipmentPage()
@@ -157,17 +188,25 @@ void EquipmentPage::dtlEquipmentContextPopup(const QPoint &pos)
     ppmEquipment_->popup(QCursor::pos());
 }
 
-void EquipmentPage::dtlEquipmentMouseUp()
+int EquipmentPage::selectedServer() const
 {
     const M::Node *n = tree_.model().node(presentation_->mapToSource(dtlEquipment_->currentIndex()));
     if (!n)
-        return;
+        return -1;
     while (n->level() > 0)
         n = n->parent;
     const auto &servers = n->parent->children;
     for (size_t i = 0; i < servers.size(); ++i)
         if (servers[i].get() == n)
-            showServerRack(int(i));
+            return int(i);
+    return -1;
+}
+
+void EquipmentPage::dtlEquipmentMouseUp()
+{
+    const int server = selectedServer();
+    if (server >= 0 && (server != shown_server_ || dgStativ_->rack() != link_.rackDescription(server)))
+        showServerRack(server);
 }
 
 void EquipmentPage::showServerRack(int serverIndex)
@@ -180,6 +219,33 @@ void EquipmentPage::rackReplaced(int serverIndex)
 {
     if (serverIndex == shown_server_)
         showServerRack(serverIndex);
+    else if (serverIndex == selectedServer())
+        showServerRack(serverIndex);
 }
 
 void EquipmentPage::repaintRack() { dgStativ_->repaintRack(); }
+
+void EquipmentPage::updateDataOrigin()
+{
+    const int m = actions_.selectedModule();
+    if (m < 0 || registry_.module(m).kindCode == 3) {
+        lblDataOrigin_->setText(S(equipment::kOriginNoModule));
+        btnReadModule_->setEnabled(false);
+        return;
+    }
+    const TModulesCollectionItem &module = registry_.module(m);
+    lblDataOrigin_->setText(EquipmentTree::dataOriginText(module));
+    using namespace EquipmentPopup;
+    btnReadModule_->setEnabled(actions_.enabledForModule(module.family == 1 ? ReadModule : UusRead, m));
+}
+
+void EquipmentPage::btnReadModuleClick()
+{
+    const int m = actions_.selectedModule();
+    if (m < 0 || !btnReadModule_->isEnabled())
+        return;
+    if (registry_.module(m).family == 1)
+        actions_.actReadModuleExecute();
+    else
+        actions_.actUusReadExecute();
+}

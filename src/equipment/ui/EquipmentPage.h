@@ -11,6 +11,7 @@ class EquipmentTree;
 class EquipmentTreePresentation;
 class EquipmentTreeView;
 class ModuleRegistry;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -22,8 +23,8 @@ struct Settings;
 
 // The equipment tab's content: the equipment tree above, an 8-pixel splitter, and the bottom panel
 // `Panel8` (shown with "Diagn" 1) with the diagnostics bar `Panel9` and the rack grid `dgStativ`
-// (shown with "Stativ" 1). The right button opens the popup menu `ppmEquipment`; releasing the left
-// button over the tree shows the racks of the selected node's server.
+// (shown with "Stativ" 1). The right button opens the popup menu `ppmEquipment`; the rack grid
+// always draws the racks of the selected node's server, also when a rack is read anew.
 class EquipmentPage : public QWidget {
     Q_OBJECT
 public:
@@ -37,8 +38,14 @@ public:
     QMenu *popupMenu() const { return ppmEquipment_; }
     QWidget *bottomPanel() const { return Panel8_; }
     QPushButton *orderButton() const { return btnOrderDiag_; }
+    // The bar above the tree: where the selected module's data come from, and its read, one click
+    // away.
+    QLabel *dataOriginLabel() const { return lblDataOrigin_; }
+    QPushButton *readButton() const { return btnReadModule_; }
     // The server whose racks the grid shows, or -1.
     int shownServer() const { return shown_server_; }
+    // The server of the node selected in the tree (the node itself or its ancestor), or -1.
+    int selectedServer() const;
 
     // Where a press of the right button at pos (tree viewport coordinates) lies.
     EquipmentPopup::Target popupTarget(const QPoint &pos) const;
@@ -46,13 +53,17 @@ public:
 public Q_SLOTS:
     // The popup for a press at pos: the items of its target, shown at the mouse cursor.
     void dtlEquipmentContextPopup(const QPoint &pos);
-    // The left button was released over the tree: the racks of the selected node's server.
+    // The left button was released over the tree, or the selection moved: the racks of the selected
+    // node's server.
     void dtlEquipmentMouseUp();
     // The grid shows this server's rack description (none for -1 or a server without one).
     void showServerRack(int serverIndex);
     // A server's rack description was replaced: shown again when it is the shown one.
     void rackReplaced(int serverIndex);
     void repaintRack();
+    // The bar above the tree shows the selected module anew.
+    void updateDataOrigin();
+    void btnReadModuleClick();
 
 private:
     EquipmentTree &tree_;
@@ -66,6 +77,9 @@ private:
     QWidget *Panel8_;
     QWidget *Panel9_;
     QPushButton *btnOrderDiag_;
+    QWidget *pnlDataOrigin_;
+    QLabel *lblDataOrigin_;
+    QPushButton *btnReadModule_;
     RackGrid *dgStativ_;
     QMenu *ppmEquipment_;
     int shown_server_ = -1;

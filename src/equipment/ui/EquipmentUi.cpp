@@ -12,10 +12,12 @@
 #include "protocol/Mtx32Reader.h"
 #include "protocol/ProtocolStrings.h"
 #include "protocol/ui/TfrmNotWritedData.h"
+#include "subscribers/ui/SubscribersPage.h"
 
 #include <QAction>
 #include <QLayout>
 #include <QMenu>
+#include <QPointer>
 
 EquipmentUi::EquipmentUi(TMainForm &main, Station &station) : QObject(&main), main_(main), station_(station)
 {
@@ -23,6 +25,14 @@ EquipmentUi::EquipmentUi(TMainForm &main, Station &station) : QObject(&main), ma
     ModuleRegistry &registry = station.modules();
     EquipmentTree &tree = station.equipment();
 
+    // The branches of the MTX modules take the subscriber records in the order of the subscriber
+    // tab's sorted list.
+    if (SubscribersPage *subscribers = main.subscribersPage()) {
+        tree.setSubscriberOrder([&registry, page = QPointer<SubscribersPage>(subscribers)](int moduleIndex) {
+            const int key = page ? page->table().sortKey() : int(SubscriberTable::SortByModule);
+            return SubscriberTable::sortedModulePositions(registry, key, moduleIndex);
+        });
+    }
     actions_ = new EquipmentActions(tree, link, registry, this);
     formStatBlock_ = new TFormStatBlock(&main);
     QWidget *tab = main.tabSheet(QStringLiteral("TabSheet7"));

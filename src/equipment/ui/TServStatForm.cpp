@@ -69,6 +69,11 @@ QString TServStatForm::editorPath() const
 void TServStatForm::showEvent(QShowEvent *e)
 {
     fillGrid();
+    // "New" starts the rack front editor: without it in the program directory there is nothing to
+    // start, and the button says so instead of doing nothing.
+    const bool editor = QFileInfo(editorPath()).isExecutable();
+    btnNew_->setEnabled(editor);
+    btnNew_->setToolTip(editor ? QString() : S(equipment::kEditorMissing).arg(editorPath()));
     QDialog::showEvent(e);
 }
 

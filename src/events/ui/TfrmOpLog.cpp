@@ -1,5 +1,6 @@
 #include "TfrmOpLog.h"
 
+#include "app/AppStrings.h"
 #include "events/EventsStrings.h"
 #include "events/OperatorLog.h"
 #include "platform/CodePage.h"
@@ -8,10 +9,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,20 +116,45 @@ TfrmOpLog::TfrmOpLog(const OperatorLog &log, const QString &menuCaption, QWidget
 
     connect(btnOpen_, &QToolButton::clicked, this, &TfrmOpLog::btnOpen_Click);
     connect(btnClose_, &QToolButton::clicked, this, &QDialog::accept);
+    connect(&log_, &OperatorLog::lineWritten, this, &TfrmOpLog::currentLogWritten);
 }
 
-void TfrmOpLog::loadText(const QString &path)
+bool TfrmOpLog::loadText(const QString &path)
 {
     QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        viewer_->setPlainText(CodePage::fromCp1251(f.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    if (!f.open(QIODevice::ReadOnly)) {
+        // A file that cannot be read is an error the operator sees; the text shown before stays.
+        QMessageBox box(QMessageBox::Critical, S(app::kError), S(events::kOpLogOpenFailed).arg(path, f.errorString()),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("OpLogOpenFailed"));
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return false;
+    }
+    viewer_->setPlainText(CodePage::fromCp1251(f.readAll()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    return true;
+}
+
+void TfrmOpLog::currentLogWritten()
+{
+    // A line written while the window shows the current file appears at once.
+    if (isVisible() && windowTitle() == menu_caption_ + QLatin1String(" - ") + log_.path())
+        loadText(log_.path());
 }
 
 void TfrmOpLog::showEvent(QShowEvent *e)
 {
     setWindowTitle(menu_caption_ + QLatin1String(" - ") + log_.path());
-    if (QFile::exists(log_.path()))
-        loadText(log_.path());
+    if (QFile::exists(log_.path())) {
+        // The error box of a file that cannot be read comes once the window is up.
+        QFile probe(log_.path());
+        if (probe.open(QIODevice::ReadOnly)) {
+            probe.close();
+            loadText(log_.path());
+        } else {
+            QTimer::singleShot(0, this, [this] { loadText(log_.path()); });
+        }
+    }
     if (parentWidget())
         move(parentWidget()->window()->frameGeometry().center() - rect().center());
     QDialog::showEvent(e);
@@ -142,8 +170,8 @@ void TfrmOpLog::openFile(const QString &path)
 {
     if (path.size() <= 1)
         return;
-    loadText(path);
-    setWindowTitle(menu_caption_ + QLatin1String(" - ") + path);
+    if (loadText(path))
+        setWindowTitle(menu_caption_ + QLatin1String(" - ") + path);
 }
 
 void TfrmOpLog::btnOpen_Click()

@@ -16,8 +16,11 @@ public:
 
     QPlainTextEdit *viewer() const { return viewer_; }
     void setMenuCaption(const QString &caption) { menu_caption_ = caption; }
-    // Shows a chosen file; names of one character or less change nothing.
+    // Shows a chosen file; names of one character or less change nothing, and a file that cannot
+    // be read is reported in an error box, leaving the window as it was.
     void openFile(const QString &path);
+    // The current operator log got a line: shown at once when the window shows that file.
+    void currentLogWritten();
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -25,7 +28,8 @@ protected:
 
 private:
     void btnOpen_Click();
-    void loadText(const QString &path);
+    // The file's text in the viewer; an error box (and false) when it cannot be read.
+    bool loadText(const QString &path);
 
     const OperatorLog &log_;
     QString menu_caption_;

@@ -84,15 +84,26 @@ void LinkUi::showLanCommForm()
     lanCommForm_->activateWindow();
 }
 
+// The boxes of the link wait for the start-up login: nothing of the station shows before it.
 void LinkUi::askRelay(int index, const QString &text)
 {
-    const auto answer = QMessageBox::question(&main_, S(app::kConfirm), text, QMessageBox::Yes | QMessageBox::No);
-    station_.link().answerRelayQuestion(index, answer == QMessageBox::Yes);
+    main_.showAfterLogin([this, index, text] {
+        const auto answer = QMessageBox::question(&main_, S(app::kConfirm), text, QMessageBox::Yes | QMessageBox::No);
+        station_.link().answerRelayQuestion(index, answer == QMessageBox::Yes);
+    });
 }
 
-void LinkUi::showError(const QString &text) { QMessageBox::critical(&main_, S(app::kError), text); }
+void LinkUi::showError(const QString &text)
+{
+    main_.showAfterLogin([this, text] { QMessageBox::critical(&main_, S(app::kError), text); });
+}
 
 void LinkUi::showAlert(const QString &text)
+{
+    main_.showAfterLogin([this, text] { openAlertBox(text); });
+}
+
+void LinkUi::openAlertBox(const QString &text)
 {
     // One box at a time; the timer keeps sounding while it is open and stops when it is closed.
     auto *box = new QMessageBox(QMessageBox::Critical, S(app::kError), text, QMessageBox::Ok, &main_);

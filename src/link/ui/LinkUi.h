@@ -36,6 +36,7 @@ private:
     void askRelay(int index, const QString &text);
     void showError(const QString &text);
     void showAlert(const QString &text);
+    void openAlertBox(const QString &text);
 
     TMainForm &main_;
     Station &station_;

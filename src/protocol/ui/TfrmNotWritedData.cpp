@@ -6,14 +6,17 @@
 #include "protocol/Lbr8Protocol.h"
 #include "protocol/Mtx32Writer.h"
 #include "protocol/ProtocolStrings.h"
+#include "platform/ui/TitleFitter.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -46,7 +49,9 @@ TfrmNotWritedData::TfrmNotWritedData(Station &station, QWidget *mainWindow, int 
     layout->addWidget(lstWrite_, 1);
     layout->addWidget(rgpToWrite_);
     layout->addLayout(buttons);
-    resize(240, 200);
+    // The list is as high as its modules, at least three of them; the window never cuts its title.
+    lstWrite_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    lstWrite_->setMinimumHeight(lstWrite_->fontMetrics().height() * 3 + 2 * lstWrite_->frameWidth() + 6);
 
     tmrCheck_ = new QTimer(this);
     tmrCheck_->setObjectName(QStringLiteral("tmrCheck"));
@@ -142,28 +147,40 @@ void TfrmNotWritedData::updateCaption()
         main_->setWindowTitle(caption);
 }
 
+QPoint TfrmNotWritedData::placement(const QRect &mainFrame, const QRect &mainClient, int statusBarHeight,
+                                    const QSize &frameSize, const QRect &screen)
+{
+    QPoint at;
+    if (mainFrame.right() + frameSize.width() <= screen.right())
+        at = QPoint(mainFrame.right() + 1, mainFrame.top());
+    else if (mainFrame.left() - frameSize.width() >= screen.left())
+        at = QPoint(mainFrame.left() - frameSize.width(), mainFrame.top());
+    else
+        at = QPoint(mainClient.left(), mainClient.bottom() - statusBarHeight + 1 - frameSize.height());
+    at.setX(qBound(screen.left(), at.x(), qMax(screen.left(), screen.right() + 1 - frameSize.width())));
+    at.setY(qBound(screen.top(), at.y(), qMax(screen.top(), screen.bottom() + 1 - frameSize.height())));
+    return at;
+}
+
 void TfrmNotWritedData::placeAtMainWindow()
 {
     if (!main_)
         return;
-    // The window's own size, its top at the main window's top and its right edge at the main
-    // window's right edge, kept inside the screen that shows the main window.
-    // The layout settles the size first (a window never shown has not applied its minimum yet).
+    // Sized to its contents and its title, and placed where it hides nothing of the main window's
+    // commands.
     if (layout())
         layout()->activate();
+    resize(sizeHint().expandedTo(QSize(TitleFitter::titleWidth(this), 0)));
     const QRect anchor = main_->frameGeometry();
     QSize size = frameGeometry().size();
     // Before its first showing the window has no frame yet: take the main window's frame as its own.
     if (size == this->size())
         size += anchor.size() - main_->geometry().size();
-    QPoint at(anchor.right() + 1 - size.width(), anchor.top());
     const QScreen *screen = main_->screen() ? main_->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect avail = screen->availableGeometry();
-        at.setX(qBound(avail.left(), at.x(), qMax(avail.left(), avail.right() + 1 - size.width())));
-        at.setY(qBound(avail.top(), at.y(), qMax(avail.top(), avail.bottom() + 1 - size.height())));
-    }
-    move(at);
+    int statusBar = 0;
+    if (auto *mainWindow = qobject_cast<QMainWindow *>(main_); mainWindow && mainWindow->statusBar())
+        statusBar = mainWindow->statusBar()->height();
+    move(placement(anchor, main_->geometry(), statusBar, size, screen ? screen->availableGeometry() : anchor));
 }
 
 void TfrmNotWritedData::resetChoice()

@@ -10,8 +10,8 @@ class QRadioButton;
 class QTimer;
 class Station;
 
-// The window of unwritten data "Данные не записаны": a small tool window on top of the main window
-// that lists the modules whose data were changed and not yet written (data state 3), with the
+// The window of unwritten data "Данные не записаны": a small tool window, beside the main window
+// or over its bottom left corner, that lists the modules whose data were changed and not yet written (data state 3), with the
 // buttons "Записать" and "Отменить" for the chosen module and, for an LBR8 module, the choice of
 // RAM or ROM. It also keeps the main window's caption: "  (ДАННЫЕ НЕ ЗАПИСАНЫ)" is added while a
 // module has data state 3 or 4. Created with the main window for the whole run; it follows the
@@ -36,10 +36,15 @@ public:
     QTimer *tmrCheck() const { return tmrCheck_; }
     // The module index of a row of the list.
     int moduleAt(int row) const;
+    // Where the window goes: beside the main window when the screen has room (right, else left),
+    // top aligned; otherwise in the main window's bottom left corner above the status bar, over the
+    // last rows of its lists; always inside the screen.
+    static QPoint placement(const QRect &mainFrame, const QRect &mainClient, int statusBarHeight,
+                            const QSize &frameSize, const QRect &screen);
 
 public Q_SLOTS:
     // The module's data changed or its data state did: a module with data state 3 (and no write
-    // under way) is listed, the window shown at the main window's top right; items of modules no
+    // under way) is listed, the window shown where it hides none of the main window's commands; items of modules no
     // longer changed go; the main window's caption follows. Nothing happens while the program is
     // closing.
     void UpdateModuleData(int moduleIndex);

@@ -32,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -226,6 +227,7 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
 
     header_->setArrowSections({SubscriberTable::SortByModule, SubscriberTable::SortByLine});
     retranslate();
+    constructed_ = true;
     updateWidgets();
 }
 
@@ -419,17 +421,32 @@ bool SubscribersPage::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void SubscribersPage::connectNotify(const QMetaMethod &)
+{
+    if (constructed_)
+        updateWidgets();
+}
+
+template<typename Signal>
+bool SubscribersPage::answered(Signal signal) const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(signal));
+}
+
 void SubscribersPage::updateWidgets()
 {
     const int pos = selectedPosition();
     const bool any = model_->rowCount() > 0;
     btnEditAx_->setEnabled(any);
-    btnCard_->setEnabled(pos >= 0);
+    // A command whose window is not there to answer it stays disabled.
+    btnSearch_->setEnabled(answered(&SubscribersPage::searchRequested));
+    btnCard_->setEnabled(pos >= 0 && answered(&SubscribersPage::cardRequested));
     // The detailed characteristics are decoded for MTX128 modules only.
     const ModuleRegistry &registry = station_.modules();
-    HTMLButton5_->setEnabled(pos >= 0 && registry.module(registry.subscriber(pos).moduleIndex).MTX128);
-    for (QAction *a : {N_Diag_, N_Shadow_})
-        a->setEnabled(pos >= 0);
+    HTMLButton5_->setEnabled(pos >= 0 && registry.module(registry.subscriber(pos).moduleIndex).MTX128
+                             && answered(&SubscribersPage::detailsRequested));
+    N_Diag_->setEnabled(pos >= 0 && answered(&SubscribersPage::diagnosticsRequested));
+    N_Shadow_->setEnabled(pos >= 0 && answered(&SubscribersPage::monitoringRequested));
     // Subscriber lines are re-read one by one by the MTX request exchange; the lines of an LBR8
     // module are re-read with the whole region that holds them, so no range is offered there.
     const bool mtx = pos >= 0 && registry.module(registry.subscriber(pos).moduleIndex).family == 2;

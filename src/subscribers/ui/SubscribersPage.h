@@ -83,7 +83,8 @@ Q_SIGNALS:
     void moduleDataEdited(int moduleIndex);
     // An LBR8 module's image is to be rebuilt from its changed records.
     void lbr8ImageRebuildRequested(int moduleIndex);
-    // Commands of other windows, for the subscriber of the selected row.
+    // Commands of other windows, for the subscriber of the selected row; each control stays
+    // disabled until its window connects to it.
     void searchRequested();
     void cardRequested(int position);
     void detailsRequested(int position);
@@ -92,10 +93,16 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A window that connects to a command brings its control alive.
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     void currentRowChanged(int row);
+    // Enables the commands from the selection, the rights and whether a window answers them.
     void updateWidgets();
+    // Whether a command's signal has a receiver (its window exists).
+    template<typename Signal>
+    bool answered(Signal signal) const;
     int filterFromCombo() const;
     void fillServiceGrid(int position);
     void fitServiceColumns();
@@ -125,4 +132,5 @@ private:
     TableExporter *exporter_;
     std::function<QString(int)> server_name_;
     bool rebuilding_ = false;
+    bool constructed_ = false;
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -90,6 +91,12 @@ TCrossForm::TCrossForm(CrossJournal &journal, QWidget *parent) : QDialog(parent)
     resize(620, 460);
 
     connect(sbCross_, &QScrollBar::valueChanged, this, [this] { showRows(); });
+    // A journal that changes while the window is open is shown anew (from the event loop: showing
+    // drops empty rows, which is itself a change).
+    connect(&journal_, &CrossJournal::journalChanged, this, [this] {
+        if (isVisible())
+            QTimer::singleShot(0, this, &TCrossForm::FormShow);
+    });
 }
 
 void TCrossForm::showEvent(QShowEvent *e)
