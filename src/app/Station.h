@@ -80,6 +80,7 @@ public:
     // The audit trail DATA/audit.csv: every value written to a module, with the module's answer;
     // the writers of every module family record through it (exists once initialize() has begun).
     AuditTrail &auditTrail() { return *audit_; }
+    bool hasAuditTrail() const { return bool(audit_); }
     // The module registry with the subscriber records; exists once initialize() has succeeded.
     ModuleRegistry &modules() { return *modules_; }
     bool hasModules() const { return bool(modules_); }

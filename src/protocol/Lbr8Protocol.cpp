@@ -31,7 +31,7 @@ QByteArrayView previousOf(const M &m)
 quint8 *image(M &m) { return m.lbr8Area.data() + M::Lbr8Image; }
 quint8 *previous(M &m) { return m.lbr8Area.data() + M::Lbr8PreviousImage; }
 
-QString moduleTag(const M &m) { return QStringLiteral("(srv=%1 mod=%2)").arg(m.serverNr).arg(m.moduleNr); }
+QString lbr8ModuleTag(const M &m) { return QStringLiteral("(srv=%1 mod=%2)").arg(m.serverNr).arg(m.moduleNr); }
 
 } // namespace
 
@@ -232,7 +232,7 @@ void Lbr8Protocol::dropReply(int moduleIndex, const QByteArray &reply, const cha
     // Level 4: in the debug log when it is that detailed, never in the event table.
     event(4, 0, moduleIndex,
           S(protocol::kReplyDropped).arg(length).arg(QString::fromLatin1(reply.first(length).toHex(' '))).arg(dropped_));
-    qCDebug(lcLbr8).noquote() << moduleTag(module(moduleIndex)) << "dropped a reply:" << why;
+    qCDebug(lcLbr8).noquote() << lbr8ModuleTag(module(moduleIndex)) << "dropped a reply:" << why;
 }
 
 void Lbr8Protocol::DispatchLbr8Reply(const QByteArray &reply, int moduleIndex)

@@ -191,6 +191,9 @@ void TasksSimTest::pollsInAscendingKitOrderOneAtATime()
     // Polling waits for a module that is idle.
     QTRY_VERIFY_WITH_TIMEOUT(m.operationState == 1 && m.dataQueue.isEmpty() && !m.awaitingReply, kWait);
     QVERIFY(sim_.commandOk(QStringLiteral("reset 0")));
+    // The three polled boards are out of service, so that their state reaches the rack as a change.
+    for (int packet : {0x05, 0x12, 0x30})
+        QVERIFY(sim_.commandOk(QStringLiteral("board 0 1 %1 fault").arg(packet)));
     // The module keeps the first poll unanswered for a while.
     QVERIFY(sim_.commandOk(QStringLiteral("mute 0 1 all")));
 
@@ -225,7 +228,7 @@ void TasksSimTest::pollsInAscendingKitOrderOneAtATime()
     for (const QList<QVariant> &b : std::as_const(boards)) {
         QCOMPARE(b.at(0).toInt(), polled);
         packets << b.at(1).toInt();
-        QCOMPARE(b.at(2).toInt(), 2);   // state byte 0: not in service
+        QCOMPARE(b.at(2).toInt(), 2);   // not in service
     }
     QCOMPARE(packets, (QList<int>{0x05, 0x12, 0x30}));
     QVERIFY(m.pollingQueue.isEmpty());

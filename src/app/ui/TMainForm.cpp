@@ -72,11 +72,16 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     N_Audit_->setObjectName(QStringLiteral("N_Audit"));
     mnuService_->addAction(N_Audit_);
     connect(N_Audit_, &QAction::triggered, this, &TMainForm::N_AuditClick);
-    frmAuditTrail_ = new TfrmAuditTrail(station_.auditTrail(), this);
+    if (station_.hasAuditTrail())
+        frmAuditTrail_ = new TfrmAuditTrail(station_.auditTrail(), this);
+    N_Audit_->setEnabled(frmAuditTrail_ != nullptr);
     N_Tasks_ = new QAction(QStringLiteral("Задания"), this);
     N_Tasks_->setObjectName(QStringLiteral("N_Tasks"));
     mnuService_->addAction(N_Tasks_);
     connect(N_Tasks_, &QAction::triggered, this, &TMainForm::N_TasksClick);
+    // The task list comes with the link, after this window: the command follows it.
+    connect(mnuService_, &QMenu::aboutToShow, this, [this] { N_Tasks_->setEnabled(station_.hasLink()); });
+    N_Tasks_->setEnabled(station_.hasLink());
 
     // The re-crossing journal; shown to users with the re-crossing right (the access rules decide).
     N1_ = new QAction(QStringLiteral("Перекроссировка"), this);
@@ -395,7 +400,11 @@ void TMainForm::N23Click()
     frmOpLog_->exec();
 }
 
-void TMainForm::N_AuditClick() { frmAuditTrail_->exec(); }
+void TMainForm::N_AuditClick()
+{
+    if (frmAuditTrail_)
+        frmAuditTrail_->exec();
+}
 
 void TMainForm::N_TasksClick()
 {
