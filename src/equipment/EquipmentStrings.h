@@ -44,12 +44,18 @@ inline constexpr StringKey kXmlFilter{"STR349", "XML files (*.xml);;All files (*
 inline constexpr StringKey kNotInProgramDir{"STR350", "Файл стативов должен находиться в каталоге программы %1"};
 inline constexpr StringKey kEditorNotStarted{"STR351", "Не удалось запустить редактор фасадов %1: %2"};
 
+// The export of a server's racks.
+inline constexpr StringKey kSheetRack{"STR370", "Статив %1"};
+inline constexpr StringKey kSvgFilter{"STR371", "SVG files (*.svg)"};
+inline constexpr StringKey kPdfFilter{"STR372", "PDF files (*.pdf)"};
+inline constexpr StringKey kExportFailed{"STR373", "Не удалось записать файл %1: %2"};
+
 inline constexpr StringKey kAll[] = {
     kBandEquipment, kBandNumber, kBandState, kBandDiagnostics, kBandExtra, kColName, kColLine, kColDirectory,
     kColPosition, kColDevice, kColStatus, kColCheckSet, kColCheckLine, kColFlagSet, kColFlagLine, kColTezType,
     kColTgNr, kColPositionNumber, kBoardPosition, kLinePosition, kExtraSlot, kBlockGmv, kBlockPnv1, kBlockGmv640,
     kControlLbr8, kControlLbr9, kControlLbr, kServerNameHeader, kStativFileHeader, kXmlFilter, kNotInProgramDir,
-    kEditorNotStarted};
+    kEditorNotStarted, kSheetRack, kSvgFilter, kPdfFilter, kExportFailed};
 
 // Board names by board type code 0..36 (code 37, an empty slot, has no key: its name is empty).
 // The exchange's own designations come from a language file; codes without a built-in name are
