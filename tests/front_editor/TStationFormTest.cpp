@@ -601,11 +601,24 @@ private Q_SLOTS:
         const QPixmap hrt = w.grab();
         w.editor().selectRack(1);
         const QPixmap gmv = w.grab();
+        // A new editor in English, and the about panel.
+        StationDir englishStation;
+        englishStation.setLocalization(QStringLiteral("English.lng"));
+        QVERIFY(QFile::copy(StationDir::sourcePath(QStringLiteral("lang/Panoral.eng")), englishStation.file(QStringLiteral("Panoral.eng"))));
+        TStationForm english(ProgramDir(englishStation.root()));
+        english.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&english));
+        const QPixmap fresh = english.grab();
+        QCOMPARE(fresh.size(), pnv1.size()); // the window keeps its size whatever it shows
+        english.aboutPanel()->adjustSize();
+        const QPixmap about = english.aboutPanel()->grab();
         const QString dir = qEnvironmentVariable("ZELVAR_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             pnv1.save(dir + QStringLiteral("/panoral-pnv1.png"));
             hrt.save(dir + QStringLiteral("/panoral-hrt.png"));
             gmv.save(dir + QStringLiteral("/panoral-gmv640.png"));
+            fresh.save(dir + QStringLiteral("/panoral-english.png"));
+            about.save(dir + QStringLiteral("/panoral-about.png"));
         }
     }
 };

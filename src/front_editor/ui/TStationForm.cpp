@@ -258,6 +258,14 @@ QWidget *TStationForm::buildLeftColumn()
     StativListbox_ = named(new QListWidget(column), "StativListbox");
     StativListbox_->hide();
 
+    // The window keeps its size: room for a rack of the most blocks, and the module number's
+    // place kept while the group is hidden.
+    QSizePolicy keep = GroupBox4_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    GroupBox4_->setSizePolicy(keep);
+    fitListHeight(BlokListbox_, RackDocument::kMaxBlocks);
+    column->setMinimumHeight(column->sizeHint().height());
+
     connect(BitBtn5_, &QToolButton::clicked, this, &TStationForm::BitBtn5Click);
     connect(BitBtn6_, &QToolButton::clicked, this, &TStationForm::BitBtn6Click);
     connect(BitBtn3_, &QToolButton::clicked, this, &TStationForm::BitBtn3Click);
@@ -285,6 +293,9 @@ QWidget *TStationForm::buildMiddleColumn()
     Panel3_ = named(new QLabel(column), "Panel3");
     Panel4_ = named(new QLabel(column), "Panel4");
     for (QLabel *panel : {Panel3_, Panel4_}) {
+        QSizePolicy keep = panel->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        panel->setSizePolicy(keep);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Raised);
         panel->setMinimumWidth(150);
