@@ -3,7 +3,7 @@
 file(GLOB_RECURSE sources ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(offenders "")
 foreach(file ${sources})
-    if(file MATCHES "/ui/" OR file MATCHES "/main\\.cpp$" OR file MATCHES "/front_editor/")
+    if(file MATCHES "/ui/" OR file MATCHES "/main\\.cpp$")
         continue()
     endif()
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(QtWidgets|QtGui|QtPrintSupport)?/?Q(Widget|MainWindow|Dialog|MessageBox|Application|Pixmap|Icon|Painter|Image|Color|Font|Action|Menu|PrintDialog|Printer|TableView|TreeView|Label|PushButton)[>.]")

@@ -51,6 +51,11 @@ inline constexpr StringKey kOriginRead{"STR612", "Данные модуля %1 �
 inline constexpr StringKey kOriginNotRead{"STR613", "Данные модуля %1 не прочитаны"};
 inline constexpr StringKey kOriginNoModule{"STR614", "Выберите модуль в дереве, чтобы увидеть, откуда его данные"};
 inline constexpr StringKey kEditorMissing{"STR615", "Редактор фасадов не установлен: нет файла %1"};
+// The export of a server's racks.
+inline constexpr StringKey kSheetRack{"STR370", "Статив %1"};
+inline constexpr StringKey kSvgFilter{"STR371", "SVG files (*.svg)"};
+inline constexpr StringKey kPdfFilter{"STR372", "PDF files (*.pdf)"};
+inline constexpr StringKey kExportFailed{"STR373", "Не удалось записать файл %1: %2"};
 
 inline constexpr StringKey kAll[] = {
     kRestoredState, kOriginRestored, kOriginRead, kOriginNotRead, kOriginNoModule, kEditorMissing,
@@ -58,7 +63,7 @@ inline constexpr StringKey kAll[] = {
     kColPosition, kColDevice, kColStatus, kColCheckSet, kColCheckLine, kColFlagSet, kColFlagLine, kColTezType,
     kColTgNr, kColPositionNumber, kBoardPosition, kLinePosition, kExtraSlot, kBlockGmv, kBlockPnv1, kBlockGmv640,
     kControlLbr8, kControlLbr9, kControlLbr, kServerNameHeader, kStativFileHeader, kXmlFilter, kNotInProgramDir,
-    kEditorNotStarted};
+    kEditorNotStarted, kSheetRack, kSvgFilter, kPdfFilter, kExportFailed};
 
 // Board names by board type code 0..36 (code 37, an empty slot, has no key: its name is empty).
 // The exchange's own designations come from a language file; codes without a built-in name are

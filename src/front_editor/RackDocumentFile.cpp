@@ -7,7 +7,6 @@
 #include "xml/XmlFile.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace RackDocumentFile {
 
@@ -64,7 +63,7 @@ qint32 requiredInt(const TXMLNode &block, const char *name, qint32 low, qint32 h
     return *v;
 }
 
-void readCharges(const TXMLNode &blockNode, RackBlock &block)
+void readCharges(const TXMLNode &blockNode, RackBlock &block, int rack, int row, QStringList *warnings)
 {
     for (int i = 0; i < blockNode.ChildCount(); ++i) {
         const TXMLNode &c = *blockNode.Child(i);
@@ -74,8 +73,11 @@ void readCharges(const TXMLNode &blockNode, RackBlock &block)
         if (name.isEmpty())
             continue;
         const qint32 pos = c.GetInt(u"pos", 0);
-        if (pos < 0 || pos >= qint32(block.slotRecords.size()))
+        if (pos < 0 || pos >= qint32(block.slotRecords.size())) {
+            if (warnings)
+                *warnings << S(front_editor::kChargeOutsideBlock).arg(rack).arg(row).arg(name).arg(pos).arg(block.slotRecords.size());
             continue;
+        }
         TEZ &t = block.slotRecords[size_t(pos)];
         t.name = name;
         t.height = c.GetInt(u"Height", 0);
@@ -153,7 +155,8 @@ bool SaveRackDocument(const RackDocument &document, const QString &fileName, QSt
     }
 }
 
-std::optional<RackDocument> readRackXml(const TXMLNode &document, const BlockPresetFunction &applyPreset, QString *error)
+std::optional<RackDocument> readRackXml(const TXMLNode &document, const BlockPresetFunction &applyPreset, QString *error,
+                                        QStringList *warnings)
 {
     try {
         const TXMLNode &stativ = document.NodeByPath(u"stativ");
@@ -163,6 +166,7 @@ std::optional<RackDocument> readRackXml(const TXMLNode &document, const BlockPre
             return std::nullopt;
         }
         RackDocument out;
+        std::vector<std::vector<bool>> described;
         for (int i = 0; i < stativ.ChildCount(); ++i) {
             const TXMLNode &b = *stativ.Child(i);
             if (!isElementNamed(b, QLatin1String("block")))
@@ -171,20 +175,33 @@ std::optional<RackDocument> readRackXml(const TXMLNode &document, const BlockPre
             const qint32 col = requiredInt(b, "col", 0, RackDocument::kMaxRacks - 1);
             const qint32 row = requiredInt(b, "row", 0, RackDocument::kMaxBlocks - 1);
             const qint32 slotCount = requiredInt(b, "ChargeCount", RackBlock::kSlotCount, RackBlock::kSlotCount + 1);
-            const qint32 type = requiredInt(b, "type", std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+            const qint32 type = requiredInt(b, "type", 0, 255);
 
-            // The sizes are set, not grown: blocks are expected in the writer's order, col by col
-            // and row by row within a col. Racks and blocks skipped over start as fresh ones.
-            out.racks.resize(size_t(col) + 1);
+            // The racks and blocks grow to hold every position the file names, whatever the order
+            // of its blocks; positions it never names start as fresh blocks.
+            if (out.racks.size() <= size_t(col)) {
+                out.racks.resize(size_t(col) + 1);
+                described.resize(size_t(col) + 1);
+            }
             Rack &rack = out.racks[size_t(col)];
-            rack.blocks.resize(size_t(row) + 1, RackBlock::fresh());
+            if (rack.blocks.size() <= size_t(row)) {
+                rack.blocks.resize(size_t(row) + 1, RackBlock::fresh());
+                described[size_t(col)].resize(size_t(row) + 1, false);
+            }
+            if (described[size_t(col)][size_t(row)] && warnings)
+                *warnings << S(front_editor::kBlockTwice).arg(col).arg(row);
+            described[size_t(col)][size_t(row)] = true;
+            if (type > 10 && warnings)
+                *warnings << S(front_editor::kUnknownBlockType).arg(col).arg(row).arg(type);
+
+            // Slots start fresh (facility not set), so that a preset LBR board the file names no
+            // charge for shows its packet as not set rather than as packet 0.
             RackBlock &block = rack.blocks[size_t(row)];
-            block = RackBlock();
-            block.slotRecords.assign(size_t(slotCount), TEZ());
+            block = RackBlock::fresh(slotCount);
             block.moduleNumber = quint8(b.GetInt(u"numbL", 0));
             if (applyPreset)
                 applyPreset(block, quint8(type));
-            readCharges(b, block);
+            readCharges(b, block, col, row, warnings);
         }
         // A document always holds at least one block in every rack.
         if (out.racks.empty())
@@ -200,7 +217,8 @@ std::optional<RackDocument> readRackXml(const TXMLNode &document, const BlockPre
     }
 }
 
-std::optional<RackDocument> OpenRackDocument(const QString &fileName, const BlockPresetFunction &applyPreset, QString *error)
+std::optional<RackDocument> OpenRackDocument(const QString &fileName, const BlockPresetFunction &applyPreset, QString *error,
+                                             QStringList *warnings)
 {
     std::unique_ptr<TXMLNode> xml;
     try {
@@ -210,7 +228,7 @@ std::optional<RackDocument> OpenRackDocument(const QString &fileName, const Bloc
             *error = e.message();
         return std::nullopt;
     }
-    std::optional<RackDocument> document = readRackXml(*xml, applyPreset, error);
+    std::optional<RackDocument> document = readRackXml(*xml, applyPreset, error, warnings);
     if (document)
         document->fileName = fileName;
     return document;

@@ -3,6 +3,7 @@
 #include "RackDocument.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -41,12 +42,15 @@ bool SaveRackDocument(const RackDocument &document, const QString &fileName, QSt
 
 // Reads a parsed rack file into a new document, applying the presets of the block types before the
 // file's charges. Nothing, with the message to show, when "stativ" or "ver" is missing, a block
-// lacks a usable row, col, type or ChargeCount, or a facility is not hexadecimal.
+// lacks a usable row, col, type (0 to 255) or ChargeCount, or a facility is not hexadecimal.
+// Blocks may come in any order; what the editor reads but cannot keep as given is listed in
+// warnings: block types it does not know (kept as they are), charges outside their block's slots
+// (left out) and positions described twice (the last description is kept).
 std::optional<RackDocument> readRackXml(const TXMLNode &document, const BlockPresetFunction &applyPreset,
-                                        QString *error = nullptr);
+                                        QString *error = nullptr, QStringList *warnings = nullptr);
 // Opens a rack file: the parser's message on malformed XML, otherwise as readRackXml. The caller's
 // document is untouched on failure.
 std::optional<RackDocument> OpenRackDocument(const QString &fileName, const BlockPresetFunction &applyPreset,
-                                             QString *error = nullptr);
+                                             QString *error = nullptr, QStringList *warnings = nullptr);
 
 } // namespace RackDocumentFile

@@ -34,14 +34,14 @@ SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
 
 SingleInstance::~SingleInstance() { delete lock_; }
 
-QString SingleInstance::serverNameFor(const QString &stationRoot)
+QString SingleInstance::serverNameFor(const QString &stationRoot, const QString &program)
 {
     const auto env = QProcessEnvironment::systemEnvironment();
     QString user = env.value(QStringLiteral("USER"), env.value(QStringLiteral("LOGNAME")));
     if (user.isEmpty())
         user = QStringLiteral("user");
     const QByteArray station = QCryptographicHash::hash(QDir::cleanPath(stationRoot).toUtf8(), QCryptographicHash::Md5).toHex().left(12);
-    return QStringLiteral("Zelvar programm is RUN-") + user + u'-' + QString::fromLatin1(station);
+    return program + u'-' + user + u'-' + QString::fromLatin1(station);
 }
 
 bool SingleInstance::anotherCopyRuns()

@@ -26,8 +26,8 @@ public:
     explicit SingleInstance(const QString &serverName, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket name for a user and a station directory.
-    static QString serverNameFor(const QString &stationRoot);
+    // The socket name for a user and a station directory; program tells the programs apart.
+    static QString serverNameFor(const QString &stationRoot, const QString &program = QStringLiteral("Zelvar programm is RUN"));
 
     // True when another copy answers on the socket. Takes the start-up lock, held until listen().
     bool anotherCopyRuns();

@@ -1,4 +1,5 @@
 #include "EquipmentFixture.h"
+#include "access/ModalDriver.h"
 #include "app/StationFixture.h"
 
 #include "app/ui/TMainForm.h"
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void rebuildKeepsAnOpenBranchOpen();
     void shownRackAndBlockPicture();
     void dataOriginAndOneClickRead();
+    void exportOfTheShownRacks();
     void mainWindowMenus();
     void screenshotOfTheDemoRack();
 };
@@ -525,6 +527,60 @@ void EquipmentPageTest::dataOriginAndOneClickRead()
     module.operationState = 2;
     f.registry->UpdateModuleData(m);
     QVERIFY(!f.page->readButton()->isEnabled());
+}
+
+void EquipmentPageTest::exportOfTheShownRacks()
+{
+    PageFixture f(QStringLiteral("StativFile=Stativ1.xml"), 1, 1, {QStringLiteral("Stativ1.xml")});
+    QAction *svg = f.page->exportSvgAction();
+    QAction *pdf = f.page->exportPdfAction();
+    QVERIFY(f.page->rackGrid()->actions().contains(svg));
+    QVERIFY(f.page->rackGrid()->actions().contains(pdf));
+    QVERIFY(!svg->isEnabled()); // no rack shown yet
+    f.leftClick(f.server(0));
+    QVERIFY(svg->isEnabled() && pdf->isEnabled());
+
+    QString asked;
+    QString answer = f.programDir.root() + QStringLiteral("racks");
+    f.page->setSaveFileChooser([&](QWidget *, const QString &filter) {
+        asked = filter;
+        return answer;
+    });
+    svg->trigger();
+    QCOMPARE(asked, QStringLiteral("SVG files (*.svg)"));
+    QFile file(answer + QStringLiteral(".svg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    // The server's name, a column per rack, and a picture per block front and per composed board.
+    QVERIFY(text.contains("АТС-1"));
+    for (const char *rack : {"Статив 0", "Статив 1", "Статив 2"})
+        QVERIFY2(text.contains(rack), rack);
+    const TStativ &stativ = *f.link->rackDescription(0);
+    int pictures = 0;
+    for (const auto &b : stativ.blocks)
+        if (BlockPictures::frontPicture(b->kind) >= 0)
+            pictures += 1 + int(BlockPictures::placements(*b).size());
+    QVERIFY(pictures > int(stativ.blocks.size()));
+    QCOMPARE(int(text.count("<image")), pictures);
+
+    answer = f.programDir.root() + QStringLiteral("racks.PDF");
+    pdf->trigger();
+    QCOMPARE(asked, QStringLiteral("PDF files (*.pdf)"));
+    QFile printed(answer);
+    QVERIFY(printed.open(QIODevice::ReadOnly));
+    QVERIFY(printed.readAll().startsWith("%PDF-"));
+
+    // A place that cannot be written gets its message; a server without racks has nothing to export.
+    answer = f.programDir.root() + QStringLiteral("no/such/dir/racks.svg");
+    {
+        ModalDriver driver({ModalDriver::ok()});
+        svg->trigger();
+        QCOMPARE(driver.seen.size(), 1);
+        QVERIFY(driver.seen.first().startsWith(QStringLiteral("Не удалось записать файл ")));
+    }
+    f.leftClick(f.server(1));
+    QVERIFY(!svg->isEnabled());
+    QVERIFY(!f.page->exportShownRack(f.programDir.root() + QStringLiteral("none.svg"), false));
 }
 
 void EquipmentPageTest::mainWindowMenus()

@@ -6,12 +6,15 @@
 #include "equipment/ui/TFormStatBlock.h"
 #include "equipment/ui/TServStatForm.h"
 #include "platform/IniFile.h"
+#include "platform/SingleInstance.h"
 
 #include <QFileDevice>
+#include <QLocalSocket>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <csignal>
 
 // The rack files window: changing a server's rack file (read at once, written to the servers file,
 // refused with the old rack kept when the file is elsewhere, missing or faulty), starting the rack
@@ -26,6 +29,7 @@ private Q_SLOTS:
     void changeWithoutACellOrCancelled();
     void newStartsTheEditor();
     void newWithoutTheEditor();
+    void newStartsPanoralOnThisStation();
     void blockPictureComposition();
 };
 
@@ -195,6 +199,26 @@ void TServStatFormTest::newWithoutTheEditor()
     QVERIFY(driver.seen.isEmpty());
     QCOMPARE(f.recorded.last().level, 2);
     QVERIFY(f.recorded.last().text.contains(f.form.editorPath()));
+}
+
+void TServStatFormTest::newStartsPanoralOnThisStation()
+{
+    FormFixture f;
+    // The station keeps no program of its own: the editor beside the workstation's executable
+    // (here the build's) is started on this station.
+    f.form.setEditorPath(qEnvironmentVariable("ZELVAR_BIN_DIR") + QStringLiteral("/panoral"));
+    ModalDriver driver;
+    f.form.findChild<QPushButton *>(QStringLiteral("btnNew"))->click();
+    QVERIFY(f.form.editorProcessId() > 0);
+    auto answers = [&f] {
+        QLocalSocket s;
+        s.connectToServer(SingleInstance::serverNameFor(f.programDir.root(), QStringLiteral("Panoral is RUN")));
+        return s.waitForConnected(1000);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answers(), 60000);
+    ::kill(pid_t(f.form.editorProcessId()), SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(!answers(), 60000);
+    QVERIFY(driver.seen.isEmpty());
 }
 
 void TServStatFormTest::blockPictureComposition()

@@ -173,22 +173,22 @@ private Q_SLOTS:
         QVERIFY2(d, qPrintable(error));
         QCOMPARE(d->fileName, source);
         QCOMPARE(summary(*d), QStringLiteral("0,0 type=9 module=5 slots=24\n"
-                                             "  0 PNV1 type=0 facil=0\n"
+                                             "  0 PNV1 type=0 facil=255\n"
                                              "  2 JQ type=1 facil=10\n"
                                              "  11 LBR type=2 facil=35\n"
                                              "  12 LBR type=2 facil=255\n"
                                              "  17 Плата 'A&B' type=3 facil=0\n"
-                                             "  22 PNV1 type=0 facil=0\n"
+                                             "  22 PNV1 type=0 facil=255\n"
                                              "0,1 type=6 module=120 slots=24\n"
-                                             "  0 HRT type=0 facil=0\n"
+                                             "  0 HRT type=0 facil=255\n"
                                              "  4 HRTE type=4 facil=31\n"
-                                             "  12 HRT type=0 facil=0\n"
+                                             "  12 HRT type=0 facil=255\n"
                                              "  16 HRT4 type=7 facil=0\n"
                                              "1,0 type=10 module=7 slots=25\n"
-                                             "  0 GMV640 type=0 facil=0\n"
+                                             "  0 GMV640 type=0 facil=255\n"
                                              "  11 LBR9 type=8 facil=255\n"
                                              "  12 LBR9 type=8 facil=255\n"
-                                             "  24 GMV640 type=0 facil=0\n"
+                                             "  24 GMV640 type=0 facil=255\n"
                                              "2,0 type=0 module=0 slots=24\n"
                                              "  0 KUV type=3 facil=255\n"
                                              "  23 ZOPT type=6 facil=1\n"
@@ -257,20 +257,23 @@ private Q_SLOTS:
             << head + "<block row='0' col='0' type='1' ChargeCount='24'/><block row='1' col='0' type='3' ChargeCount='24'/>"
                       "<Block row='2' col='0' type='3' ChargeCount='24'/><block row='0' col='1' type='10' ChargeCount='25'/></stativ>"
             << "0,0 type=1 module=0 slots=24\n0,1 type=3 module=0 slots=24\n1,0 type=10 module=0 slots=25\n"
-               "  0 GMV640 type=0 facil=0\n  11 LBR9 type=8 facil=0\n  12 LBR9 type=8 facil=0\n  24 GMV640 type=0 facil=0\n";
-        // Sizes are set from each block, so a block out of order cuts what came before it.
+               "  0 GMV640 type=0 facil=255\n  11 LBR9 type=8 facil=255\n  12 LBR9 type=8 facil=255\n  24 GMV640 type=0 facil=255\n";
+        // The document grows to every position named, whatever the order; a position named twice
+        // keeps its last description.
         QTest::newRow("out of order")
-            << head + "<block row='0' col='1' type='1' ChargeCount='24'/><block row='1' col='1' type='3' ChargeCount='24'/>"
-                      "<block row='0' col='1' type='4' ChargeCount='24'/></stativ>"
-            << "0,0 type=0 module=0 slots=24\n1,0 type=4 module=0 slots=24\n";
+            << head + "<block row='1' col='1' type='3' ChargeCount='24'/><block row='0' col='1' type='1' ChargeCount='24'/>"
+                      "<block row='0' col='0' type='5' ChargeCount='24'/><block row='0' col='1' type='4' ChargeCount='24'/></stativ>"
+            << "0,0 type=5 module=0 slots=24\n1,0 type=4 module=0 slots=24\n1,1 type=3 module=0 slots=24\n";
         QTest::newRow("gaps get fresh blocks")
             << head + "<block row='1' col='1' type='1' ChargeCount='24'/></stativ>"
             << "0,0 type=0 module=0 slots=24\n1,0 type=0 module=0 slots=24\n1,1 type=1 module=0 slots=24\n";
         QTest::newRow("no blocks") << "<stativ ver='m2'/>" << "0,0 type=0 module=0 slots=24\n";
-        QTest::newRow("unknown types store nothing")
-            << head + "<block row='0' col='0' type='2' ChargeCount='24'/><block row='1' col='0' type='266' ChargeCount='24'/></stativ>"
-            << "0,0 type=0 module=0 slots=24\n0,1 type=10 module=0 slots=24\n"
-               "  0 GMV640 type=0 facil=0\n  11 LBR9 type=8 facil=0\n  12 LBR9 type=8 facil=0\n";
+        // The preset function decides what an unknown type keeps (this one keeps nothing).
+        QTest::newRow("unknown types go to the preset")
+            << head + "<block row='0' col='0' type='2' ChargeCount='24'/><block row='1' col='0' type='42' ChargeCount='24'/></stativ>"
+            << "0,0 type=0 module=0 slots=24\n0,1 type=0 module=0 slots=24\n";
+        // A type beyond 8 bits would otherwise be cut into another type (266 into GMV640).
+        QTest::newRow("type beyond 8 bits") << head + "<block row='0' col='0' type='266' ChargeCount='24'/></stativ>" << bad.arg("type");
     }
 
     void reading()
@@ -293,7 +296,7 @@ private Q_SLOTS:
         auto record = [&calls](RackBlock &b, quint8 type) {
             bool empty = true;
             for (const TEZ &t : b.slotRecords)
-                empty = empty && t.name.isEmpty() && t.facil == 0 && t.chargeType == 0 && t.width == 0;
+                empty = empty && t == TEZ::fresh();
             calls.push_back({type, b.slotRecords.size(), empty});
             b.slotRecords[3].name = QStringLiteral("from preset");
         };
@@ -312,6 +315,24 @@ private Q_SLOTS:
         QCOMPARE(d->racks[0].blocks[1].slotRecords[3].name, QStringLiteral("from file")); // charges come after the preset
     }
 
+    // What the editor reads but cannot keep as given is named, block by block.
+    void readingWarnings()
+    {
+        QStringList warnings;
+        const std::optional<RackDocument> d = RackDocumentFile::OpenRackDocument(
+            writeFile(QStringLiteral("<stativ ver='m2'>"
+                                     "<block row='0' col='0' type='42' ChargeCount='24'>"
+                                     "<charge pos='30' name='far' type='1'/><charge pos='-1' name='before' type='1'/></block>"
+                                     "<block row='0' col='0' type='1' ChargeCount='24'/>"
+                                     "<block row='1' col='0' type='2' ChargeCount='24'/></stativ>")),
+            &preset, nullptr, &warnings);
+        QVERIFY(d);
+        QCOMPARE(warnings, QStringList({QStringLiteral("Статив 0, блок 0: неизвестный тип блока 42, он сохраняется как есть"),
+                                        QStringLiteral("Статив 0, блок 0: плата \"far\" в месте 30 вне блока из 24 мест пропущена"),
+                                        QStringLiteral("Статив 0, блок 0: плата \"before\" в месте -1 вне блока из 24 мест пропущена"),
+                                        QStringLiteral("Статив 0, блок 0 описан в файле дважды: взято последнее описание")}));
+    }
+
     void gapBlocksAreFresh()
     {
         const std::optional<RackDocument> d = RackDocumentFile::OpenRackDocument(
@@ -321,8 +342,8 @@ private Q_SLOTS:
         QCOMPARE(gap.slotRecords.size(), size_t(24));
         for (const TEZ &t : gap.slotRecords)
             QCOMPARE(t.facil, quint8(0xFF));
-        // The block read from the file starts from empty slots, facility 0.
-        QCOMPARE(d->racks[0].blocks[1].slotRecords[5].facil, quint8(0));
+        // The block read from the file starts from fresh slots too.
+        QCOMPARE(d->racks[0].blocks[1].slotRecords[5], TEZ::fresh());
     }
 
     void failuresKeepNothing()

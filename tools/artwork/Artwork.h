@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QImage>
+#include <QColor>
 #include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <vector>
 
-// The program's pictures, drawn in code. The workstation does not draw them: it ships the pictures
-// this makes as resources (`artwork SRC` writes them into the source tree SRC).
+// The programs' pictures, drawn in code. The programs do not draw them: the workstation ships the
+// pictures this makes as resources, the rack front editor as files of its station (`artwork SRC`
+// writes them into the source tree SRC).
 namespace Artwork {
 
 // The 23 pictures of the block picture window at the sizes of the picture table (BlockPictures):
@@ -30,5 +35,21 @@ QPixmap lamp(int index);
 enum class Program { Zelvar, Panoral };
 inline constexpr int kIconSizes[] = {32, 48, 64, 128, 256};
 QImage programIcon(Program program, int size);
+// A board's front of any size: its body colour, handles, lamp and name written upwards; faulty
+// boards get a red frame.
+QPixmap drawBoard(const QString &name, const QColor &body, QSize size, bool faulty);
+// A part of a block front without boards of its own: the chassis with its label, lamps and
+// connectors; narrow parts are a strip with the name written upwards.
+QPixmap drawPanel(const QString &name, QSize size);
+
+// The rack front editor's pictures, shipped as files of its station: the catalogue of boards in
+// Front/tez and the parts of the block fronts that the block types place in Front.
+struct EditorPicture {
+    QString path; // relative to the station directory
+    QPixmap picture;
+};
+std::vector<EditorPicture> editorPictures();
+// The editor's icon, 128 x 128: a rack with its shelves of boards.
+QPixmap editorIcon();
 
 } // namespace Artwork

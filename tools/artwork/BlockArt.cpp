@@ -11,6 +11,69 @@ namespace Artwork {
 
 namespace {
 
+void screw(QPainter &p, QPointF c, qreal r);
+
+} // namespace
+
+QPixmap drawBoard(const QString &name, const QColor &body, QSize size, bool faulty)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width(), h = size.height();
+
+    QLinearGradient g(0, 0, w, 0);
+    g.setColorAt(0, body.lighter(130));
+    g.setColorAt(0.5, body);
+    g.setColorAt(1, body.darker(140));
+    p.fillRect(QRectF(0, 0, w, h), g);
+    p.setPen(QPen(body.darker(220), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
+
+    // Ejector handles at the top and the bottom, a screw in each.
+    const qreal handle = h > 200 ? 18 : 11;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(45, 45, 45));
+    p.drawRect(QRectF(2, 2, w - 4, handle));
+    p.drawRect(QRectF(2, h - 2 - handle, w - 4, handle));
+    screw(p, QPointF(w / 2, 2 + handle / 2), 3);
+    screw(p, QPointF(w / 2, h - 2 - handle / 2), 3);
+
+    // The board's lamp: green in service, red when faulty.
+    const QColor led = faulty ? QColor(230, 30, 30) : QColor(40, 210, 60);
+    p.setPen(QPen(QColor(20, 20, 20), 1));
+    p.setBrush(led);
+    p.drawEllipse(QPointF(w / 2, handle + 12), 3.5, 3.5);
+
+    // The name, written upwards along the board.
+    p.save();
+    p.translate(w / 2 + 4, h / 2);
+    p.rotate(-90);
+    QFont f = p.font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(body.lightness() > 140 ? Qt::black : Qt::white);
+    p.drawText(QRectF(-h / 2 + handle + 20, -12, h - 2 * handle - 40, 16), Qt::AlignCenter, name);
+    p.restore();
+
+    // Test sockets near the bottom.
+    p.setPen(QPen(QColor(30, 30, 30), 1));
+    p.setBrush(QColor(230, 200, 80));
+    for (int i = 0; i < 2; ++i)
+        p.drawEllipse(QPointF(w / 2, h - handle - 14 - 9 * i), 2, 2);
+
+    if (faulty) {
+        p.setPen(QPen(QColor(220, 0, 0), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(1, 1, w - 2, h - 2));
+    }
+    return pm;
+}
+
+namespace {
+
 using BP = BlockPictures::Picture;
 
 struct BoardLook {
@@ -51,60 +114,7 @@ QPixmap board(int index)
 {
     const BlockPictures::Size sz = BlockPictures::size(index);
     const BoardLook look = boardLook(index);
-    QPixmap pm(sz.width, sz.height);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal w = sz.width, h = sz.height;
-
-    QLinearGradient g(0, 0, w, 0);
-    g.setColorAt(0, look.body.lighter(130));
-    g.setColorAt(0.5, look.body);
-    g.setColorAt(1, look.body.darker(140));
-    p.fillRect(QRectF(0, 0, w, h), g);
-    p.setPen(QPen(look.body.darker(220), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
-
-    // Ejector handles at the top and the bottom, a screw in each.
-    const qreal handle = h > 200 ? 18 : 11;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(45, 45, 45));
-    p.drawRect(QRectF(2, 2, w - 4, handle));
-    p.drawRect(QRectF(2, h - 2 - handle, w - 4, handle));
-    screw(p, QPointF(w / 2, 2 + handle / 2), 3);
-    screw(p, QPointF(w / 2, h - 2 - handle / 2), 3);
-
-    // The board's lamp: green in service, red when faulty.
-    const QColor led = look.faulty ? QColor(230, 30, 30) : QColor(40, 210, 60);
-    p.setPen(QPen(QColor(20, 20, 20), 1));
-    p.setBrush(led);
-    p.drawEllipse(QPointF(w / 2, handle + 12), 3.5, 3.5);
-
-    // The name, written upwards along the board.
-    p.save();
-    p.translate(w / 2 + 4, h / 2);
-    p.rotate(-90);
-    QFont f = p.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(look.body.lightness() > 140 ? Qt::black : Qt::white);
-    p.drawText(QRectF(-h / 2 + handle + 20, -12, h - 2 * handle - 40, 16), Qt::AlignCenter,
-               QString::fromLatin1(look.name));
-    p.restore();
-
-    // Test sockets near the bottom.
-    p.setPen(QPen(QColor(30, 30, 30), 1));
-    p.setBrush(QColor(230, 200, 80));
-    for (int i = 0; i < 2; ++i)
-        p.drawEllipse(QPointF(w / 2, h - handle - 14 - 9 * i), 2, 2);
-
-    if (look.faulty) {
-        p.setPen(QPen(QColor(220, 0, 0), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(1, 1, w - 2, h - 2));
-    }
-    return pm;
+    return drawBoard(QString::fromLatin1(look.name), look.body, QSize(sz.width, sz.height), look.faulty);
 }
 
 // The kind whose front a front picture shows.
@@ -194,7 +204,51 @@ QPixmap front(int index)
         return pm;
     }
 
-    // Fronts without boards of their own: a control panel with lamps, a display and connectors.
+    // Fronts without boards of their own: a control panel.
+    p.end();
+    return drawPanel(name, QSize(sz.width, sz.height));
+}
+
+} // namespace
+
+QPixmap drawPanel(const QString &name, QSize size)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width(), h = size.height();
+    if (w < 130) {
+        // A narrow part of a front: a grey strip with screws, lamps and its name written upwards.
+        QLinearGradient g(0, 0, w, 0);
+        g.setColorAt(0, QColor(205, 208, 212));
+        g.setColorAt(1, QColor(160, 163, 168));
+        p.fillRect(QRectF(0, 0, w, h), g);
+        p.setPen(QPen(QColor(70, 70, 75), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
+        screw(p, QPointF(w / 2, 8), 3);
+        screw(p, QPointF(w / 2, h - 8), 3);
+        const QColor leds[] = {QColor(40, 210, 60), QColor(245, 200, 20)};
+        for (int i = 0; i < 2; ++i) {
+            p.setPen(QPen(QColor(20, 20, 20), 1));
+            p.setBrush(leds[i]);
+            p.drawEllipse(QPointF(w / 2, 22 + 10 * i), 3, 3);
+        }
+        if (w >= 14) {
+            p.save();
+            p.translate(w / 2 + 4, h / 2 + 10);
+            p.rotate(-90);
+            QFont f = p.font();
+            f.setPixelSize(qMin(11, int(w) - 6));
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(QColor(30, 30, 30));
+            p.drawText(QRectF(-h / 2 + 30, -12, h - 60, 16), Qt::AlignCenter, name);
+            p.restore();
+        }
+        return pm;
+    }
+    chassis(p, w, h);
     labelPlate(p, QRectF(22, 8, 90, 20), name);
     p.setPen(QPen(QColor(30, 30, 30), 1));
     p.setBrush(QColor(25, 45, 35));
@@ -222,8 +276,6 @@ QPixmap front(int index)
         p.drawLine(QPointF(22, y), QPointF(w / 2 - 60, y));
     return pm;
 }
-
-} // namespace
 
 QPixmap blockPicture(int index)
 {

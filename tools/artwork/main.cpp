@@ -1,13 +1,16 @@
-// artwork SRC: draws the program's pictures and writes them as PNG files into the source tree SRC,
-// under the names its resources use: the tree image list (platform/ui/images/tree-NN.png, NN the
-// list index) and the equipment tab's block pictures and lamps (equipment/ui/pictures); and the
-// programs' desktop icons beside SRC, in packaging/icons (zelvar-SIZE.png, panoral-SIZE.png).
+// artwork SRC: draws the programs' pictures and writes them into the source tree SRC, under the
+// names they are used by: the tree image list (platform/ui/images/tree-NN.png, NN the list index)
+// and the equipment tab's block pictures and lamps (equipment/ui/pictures) as PNG resources; the
+// rack front editor's board catalogue and block front parts (front_editor/Front) as JPEG files of
+// its station, and its icon (front_editor/panoral.png);
+// and the programs' desktop icons beside SRC, in packaging/icons (zelvar-SIZE.png, panoral-SIZE.png).
 
 #include "Artwork.h"
 
 #include "equipment/BlockPictures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
 
@@ -50,5 +53,14 @@ int main(int argc, char **argv)
         ok &= save(QPixmap::fromImage(Artwork::programIcon(Artwork::Program::Panoral, size)), icons,
                    QStringLiteral("panoral-%1.png").arg(size));
     }
+    const QString editor = src.filePath(QStringLiteral("front_editor"));
+    for (const Artwork::EditorPicture &e : Artwork::editorPictures()) {
+        const QString path = QDir(editor).filePath(e.path);
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !e.picture.save(path, "JPG", 92)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            ok = false;
+        }
+    }
+    ok &= save(Artwork::editorIcon(), editor, QStringLiteral("panoral.png"));
     return ok ? 0 : 1;
 }

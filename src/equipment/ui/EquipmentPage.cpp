@@ -2,19 +2,26 @@
 
 #include "EquipmentActions.h"
 #include "EquipmentTreeView.h"
+#include "FrontSheetPainter.h"
+#include "RackArt.h"
 #include "RackGrid.h"
 #include "TFormStatBlock.h"
 #include "app/ModuleRegistry.h"
 #include "app/Settings.h"
+#include "app/AppStrings.h"
 #include "equipment/EquipmentStrings.h"
 #include "equipment/EquipmentTree.h"
+#include "equipment/TStativ.h"
 #include "link/ServerLink.h"
 
+#include <QAction>
 #include <QCursor>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -147,6 +154,21 @@ EquipmentPage::EquipmentPage(EquipmentTree &tree, ServerLink &link, ModuleRegist
     connect(&registry_, &ModuleRegistry::moduleNodesRefreshRequested, this, &EquipmentPage::updateDataOrigin);
     connect(btnReadModule_, &QPushButton::clicked, this, &EquipmentPage::btnReadModuleClick);
     updateDataOrigin();
+
+    // The rack grid's menu: the shown racks as a drawing for the station's documentation.
+    actExportStativSvg_ = new QAction(QStringLiteral("Сохранить фасады в SVG..."), this);
+    actExportStativSvg_->setObjectName(QStringLiteral("actExportStativSvg"));
+    actExportStativPdf_ = new QAction(QStringLiteral("Сохранить фасады в PDF..."), this);
+    actExportStativPdf_->setObjectName(QStringLiteral("actExportStativPdf"));
+    dgStativ_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    dgStativ_->addAction(actExportStativSvg_);
+    dgStativ_->addAction(actExportStativPdf_);
+    connect(actExportStativSvg_, &QAction::triggered, this, &EquipmentPage::actExportStativSvg_Click);
+    connect(actExportStativPdf_, &QAction::triggered, this, &EquipmentPage::actExportStativPdf_Click);
+    choose_save_file_ = [](QWidget *parent, const QString &filter) {
+        return QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+    };
+    showServerRack(-1);
 }
 
 EquipmentPage::~EquipmentPage()
@@ -213,6 +235,8 @@ void EquipmentPage::showServerRack(int serverIndex)
 {
     shown_server_ = serverIndex;
     dgStativ_->setRack(serverIndex >= 0 && serverIndex < link_.serverCount() ? link_.rackDescription(serverIndex) : nullptr);
+    actExportStativSvg_->setEnabled(dgStativ_->rack() != nullptr);
+    actExportStativPdf_->setEnabled(dgStativ_->rack() != nullptr);
 }
 
 void EquipmentPage::rackReplaced(int serverIndex)
@@ -248,4 +272,35 @@ void EquipmentPage::btnReadModuleClick()
         actions_.actReadModuleExecute();
     else
         actions_.actUusReadExecute();
+}
+
+void EquipmentPage::actExportStativSvg_Click() { exportWithDialog(false); }
+
+void EquipmentPage::actExportStativPdf_Click() { exportWithDialog(true); }
+
+void EquipmentPage::exportWithDialog(bool pdf)
+{
+    if (!dgStativ_->rack())
+        return;
+    QString path = choose_save_file_(this, S(pdf ? equipment::kPdfFilter : equipment::kSvgFilter));
+    if (path.isEmpty())
+        return;
+    const QString suffix = pdf ? QStringLiteral(".pdf") : QStringLiteral(".svg");
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+    exportShownRack(path, pdf);
+}
+
+bool EquipmentPage::exportShownRack(const QString &path, bool pdf)
+{
+    const std::shared_ptr<TStativ> rack = dgStativ_->rack();
+    if (!rack)
+        return false;
+    const QString title = shown_server_ >= 0 && shown_server_ < link_.serverCount() ? link_.server(shown_server_).name : QString();
+    const FrontSheet sheet = RackArt::sheetOf(*rack, title);
+    QString error;
+    const bool written = pdf ? FrontSheetPainter::exportPdf(sheet, path, &error) : FrontSheetPainter::exportSvg(sheet, path, &error);
+    if (!written)
+        QMessageBox::critical(this, S(app::kError), S(equipment::kExportFailed).arg(path, error));
+    return written;
 }

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class EquipmentActions;
@@ -12,6 +13,7 @@ class EquipmentTreePresentation;
 class EquipmentTreeView;
 class ModuleRegistry;
 class QLabel;
+class QAction;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -24,7 +26,8 @@ struct Settings;
 // The equipment tab's content: the equipment tree above, an 8-pixel splitter, and the bottom panel
 // `Panel8` (shown with "Diagn" 1) with the diagnostics bar `Panel9` and the rack grid `dgStativ`
 // (shown with "Stativ" 1). The right button opens the popup menu `ppmEquipment`; the rack grid
-// always draws the racks of the selected node's server, also when a rack is read anew.
+// always draws the racks of the selected node's server, also when a rack is read anew. The rack
+// grid's own menu exports the shown server's racks as SVG or PDF.
 class EquipmentPage : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +53,12 @@ public:
     // Where a press of the right button at pos (tree viewport coordinates) lies.
     EquipmentPopup::Target popupTarget(const QPoint &pos) const;
 
+    // The save dialog of the export (replaced by tests): the chosen path, empty when cancelled.
+    using SaveFileChooser = std::function<QString(QWidget *parent, const QString &filter)>;
+    void setSaveFileChooser(SaveFileChooser chooser) { choose_save_file_ = std::move(chooser); }
+    QAction *exportSvgAction() const { return actExportStativSvg_; }
+    QAction *exportPdfAction() const { return actExportStativPdf_; }
+
 public Q_SLOTS:
     // The popup for a press at pos: the items of its target, shown at the mouse cursor.
     void dtlEquipmentContextPopup(const QPoint &pos);
@@ -64,8 +73,15 @@ public Q_SLOTS:
     // The bar above the tree shows the selected module anew.
     void updateDataOrigin();
     void btnReadModuleClick();
+    // Exports the shown server's racks (asks for the file).
+    void actExportStativSvg_Click();
+    void actExportStativPdf_Click();
+    // Writes the shown server's racks to path; false, after a message box, when the file fails.
+    bool exportShownRack(const QString &path, bool pdf);
 
 private:
+    void exportWithDialog(bool pdf);
+
     EquipmentTree &tree_;
     ServerLink &link_;
     ModuleRegistry &registry_;
@@ -82,6 +98,9 @@ private:
     QPushButton *btnReadModule_;
     RackGrid *dgStativ_;
     QMenu *ppmEquipment_;
+    QAction *actExportStativSvg_;
+    QAction *actExportStativPdf_;
+    SaveFileChooser choose_save_file_;
     int shown_server_ = -1;
     bool branch_was_open_ = false;
 };

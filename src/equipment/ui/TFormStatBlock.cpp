@@ -31,13 +31,9 @@ QPixmap TFormStatBlock::composition() const
 {
     if (front_ < 0 || !block_)
         return {};
-    QPixmap out = bitmaps_[size_t(front_)];
+    QPixmap out(bitmaps_[size_t(front_)].size());
     QPainter p(&out);
-    for (const BlockPictures::Placement &pl : BlockPictures::placements(*block_)) {
-        const QPixmap &board = bitmaps_[size_t(pl.picture)];
-        // Top at y = 1, bottom at the board picture's height.
-        p.drawPixmap(QRect(pl.x, 1, board.width(), board.height() - 1), board);
-    }
+    RackArt::paintFront(p, *block_, [this](int i) { return bitmaps_[size_t(i)]; });
     return out;
 }
 

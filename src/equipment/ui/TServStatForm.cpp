@@ -11,6 +11,7 @@
 #include "link/ServersFile.h"
 #include "xml/XmlError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -63,7 +64,15 @@ TServStatForm::TServStatForm(ServerLink &link, EventLog &events, const ProgramDi
 
 QString TServStatForm::editorPath() const
 {
-    return editor_path_.isEmpty() ? dir_.root() + QStringLiteral("panoral") : editor_path_;
+    if (!editor_path_.isEmpty())
+        return editor_path_;
+    // The editor stands in the program directory; a station kept apart from the programs (--home)
+    // has it beside the workstation's own executable.
+    const QString inStation = dir_.root() + QStringLiteral("panoral");
+    const QString besideProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/panoral");
+    if (!QFileInfo(inStation).isExecutable() && QFileInfo(besideProgram).isExecutable())
+        return besideProgram;
+    return inStation;
 }
 
 void TServStatForm::showEvent(QShowEvent *e)
@@ -135,10 +144,12 @@ void TServStatForm::btnChange_Click()
 
 void TServStatForm::btnNew_Click()
 {
-    // Started by its full path with no shell; the two programs then run on their own.
+    // Started by its full path with no shell, on this station; the two programs then run on their
+    // own.
     QProcess editor;
     editor.setProgram(editorPath());
+    editor.setArguments({QStringLiteral("--home"), dir_.root()});
     editor.setWorkingDirectory(dir_.root());
-    if (!editor.startDetached())
+    if (!editor.startDetached(&editor_pid_))
         events_.AddEvent(2, 2, -1, -1, S(equipment::kEditorNotStarted).arg(editorPath(), editor.errorString()));
 }

@@ -22,9 +22,12 @@ public:
     // The file dialog of "Change" (replaced by tests): the chosen file's path, empty when cancelled.
     using FileChooser = std::function<QString(QWidget *parent, const QString &directory, const QString &filter)>;
     void setFileChooser(FileChooser chooser) { choose_file_ = std::move(chooser); }
-    // The rack front editor's program file: "panoral" in the program directory.
+    // The rack front editor's program file: "panoral" in the program directory, or beside the
+    // workstation's executable when the station directory has none. It is started on this station.
     QString editorPath() const;
     void setEditorPath(const QString &path) { editor_path_ = path; }
+    // The process of the editor last started, or 0.
+    qint64 editorProcessId() const { return editor_pid_; }
 
     QTableWidget *grid() const { return asgXml_; }
 
@@ -51,4 +54,5 @@ private:
     QPushButton *btnNew_, *btnChange_, *btnClose_;
     FileChooser choose_file_;
     QString editor_path_;
+    qint64 editor_pid_ = 0;
 };
