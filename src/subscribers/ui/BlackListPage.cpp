@@ -7,6 +7,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
 #include "app/ui/ModuleSelectors.h"
+#include "platform/ui/Named.h"
 #include "platform/ui/CheckBoxDelegate.h"
 #include "platform/ui/TableExporter.h"
 #include "subscribers/BlackListExchange.h"
@@ -31,13 +32,6 @@ namespace {
 
 // Numbers named in a message, at most this many.
 constexpr int kNumbersInMessage = 20;
-
-template<class T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QString numberList(const QList<int> &numbers)
 {

@@ -7,6 +7,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
 #include "app/ui/ModuleSelectors.h"
+#include "platform/ui/Named.h"
 #include "platform/ui/CheckBoxDelegate.h"
 #include "platform/ui/TableExporter.h"
 #include "protocol/Mtx32Reader.h"
@@ -33,13 +34,6 @@ namespace {
 constexpr int kCaptionReserve = 192;
 constexpr int kMinCaptionWidth = 177;
 constexpr int kMinClassWidth = 32;
-
-template<class T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 } // namespace
 
