@@ -444,6 +444,18 @@ void ModuleRegistry::UpdateModuleData(int index)
         Q_EMIT moduleDataUpdated(index);
 }
 
+std::vector<int> ModuleRegistry::subscriberListOrder() const
+{
+    std::vector<int> order;
+    order.reserve(subscribers_.size());
+    for (int pos : list_order_)
+        if (pos >= 0 && pos < subscriberCount())
+            order.push_back(pos);
+    for (int pos = int(list_order_.size()); pos < subscriberCount(); ++pos)
+        order.push_back(pos);
+    return order;
+}
+
 int ModuleRegistry::findSubscriber(int moduleIndex, int lineNumber) const
 {
     if (!isValidIndex(moduleIndex))

@@ -131,6 +131,10 @@ public:
     // data looked up) when there is none.
     int findOrAddSubscriber(int moduleIndex, int lineNumber, bool *created = nullptr);
     void setDirectoryLookup(DirectoryLookup lookup) { directory_lookup_ = std::move(lookup); }
+    // The order of the global list: as the subscriber table last sorted it, the records created
+    // since then after them in order of creation; order of creation until the first sort.
+    std::vector<int> subscriberListOrder() const;
+    void setSubscriberListOrder(const std::vector<int> &order) { list_order_ = order; }
 
     // The close step with "SaveLastReadedModules" 1: rewrites the subscriber data file and the
     // module data file, each atomically, when at least one module has its image analysed; records
@@ -200,6 +204,7 @@ private:
 
     std::deque<TModulesCollectionItem> modules_;
     std::deque<TSubscrCollectionItem> subscribers_;
+    std::vector<int> list_order_;   // positions as last sorted
     // Per module: (line number, position in subscribers_), sorted by line number.
     std::vector<std::vector<std::pair<quint16, int>>> line_index_;
 };
