@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 #include <QTimer>
+#include <cmath>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcRegistry, "app.registry", QtWarningMsg)
@@ -413,8 +414,16 @@ void ModuleRegistry::ProgressStep(int index, float step)
 {
     if (!isValidIndex(index))
         return;
-    module(index).progressValue += step;
-    refreshStatusLine();
+    // A step comes with every reply of a run; what shows the progress changes only when its whole
+    // percent does, and only for this module.
+    TModulesCollectionItem &m = module(index);
+    const int before = qRound(m.progressValue);
+    const long shownBefore = std::lround(m.progressValue);
+    m.progressValue += step;
+    if (qRound(m.progressValue) == before && std::lround(m.progressValue) == shownBefore)
+        return;
+    Q_EMIT statusLineChanged(statusLineText());
+    Q_EMIT moduleProgressChanged(index);
 }
 
 QString ModuleRegistry::statusLineText() const

@@ -98,6 +98,8 @@ public:
     QStringList connectedModuleNames() const;
 
     void ProgressReset(int index);
+    // Adds a step to the module's progress; the status line and the module's node follow when the
+    // whole percent changes (moduleProgressChanged).
     void ProgressStep(int index, float step);
     // "Чтение/запись, N% выполнено" over the modules that read or write; empty when none does.
     QString statusLineText() const;
@@ -163,6 +165,8 @@ Q_SIGNALS:
     void statusLineChanged(const QString &text);
     // Every module's node of the equipment tree shows its states and progress anew.
     void moduleNodesRefreshRequested();
+    // The module's progress changed by a whole percent: its node shows it anew.
+    void moduleProgressChanged(int index);
     // One module's node and the window of unwritten data show the module anew (UpdateModuleData).
     void moduleDataUpdated(int index);
     // A running read or write must end (AbortModuleExchange with this reason and event type).

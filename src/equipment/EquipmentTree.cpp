@@ -16,6 +16,7 @@ EquipmentTree::EquipmentTree(ModuleRegistry &registry, QObject *parent) : QObjec
     directory_number_ = [this](const TSubscrCollectionItem &r) { return DirectoryNumber::text(registry_, r); };
     connect(&registry_, &ModuleRegistry::moduleAdded, this, &EquipmentTree::AddModuleNode);
     connect(&registry_, &ModuleRegistry::moduleNodesRefreshRequested, this, &EquipmentTree::updateAllModules);
+    connect(&registry_, &ModuleRegistry::moduleProgressChanged, this, &EquipmentTree::UpdateModuleData);
     connect(&registry_, &ModuleRegistry::moduleDataRestored, this, &EquipmentTree::RebuildModuleBranch);
 }
 

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void serverNodesFromTheLink();
     void moduleRows_data();
     void moduleRows();
+    void progressStepsShowEveryWholePercent();
     void checkPropagation();
     void mtx32Branch();
     void mtx128Branch();
@@ -119,6 +120,40 @@ void EquipmentTreeTest::moduleRows()
     QCOMPARE(n->text[M::ColDevice], device);
     QCOMPARE(n->text[M::ColStatus], status);
     QCOMPARE(n->icon, icon);
+}
+
+void EquipmentTreeTest::progressStepsShowEveryWholePercent()
+{
+    EquipmentFixture f;
+    const int reading = f.registry->AddModule(0, 1, 2);
+    const int other = f.registry->AddModule(0, 0, 2);
+    f.registry->module(reading).operationState = 2;
+    f.registry->ProgressReset(reading);
+    QSignalSpy line(f.registry.get(), &ModuleRegistry::statusLineChanged);
+    QSignalSpy progress(f.registry.get(), &ModuleRegistry::moduleProgressChanged);
+    QSignalSpy all(f.registry.get(), &ModuleRegistry::moduleNodesRefreshRequested);
+    // A step per reply of a full read: the views hear of it when the whole percent changes, and
+    // only of this module; the last change is never held back.
+    const int replies = 2112;
+    QStringList shown;
+    for (int i = 0; i < replies; ++i) {
+        f.registry->ProgressStep(reading, 100.0f / float(replies));
+        QCOMPARE(f.module(reading)->text[M::ColStatus], EquipmentTree::statusText(f.registry->module(reading)));
+    }
+    for (const QList<QVariant> &args : line)
+        shown << args[0].toString();
+    QVERIFY2(shown.size() >= 99 && shown.size() <= 101, qPrintable(QString::number(shown.size())));
+    QCOMPARE(shown.removeDuplicates(), 0);
+    QCOMPARE(shown.last(), f.registry->statusLineText());
+    QCOMPARE(shown.last(), QStringLiteral("Чтение/запись, 100% выполнено"));
+    QCOMPARE(progress.size(), line.size());
+    for (const QList<QVariant> &args : progress)
+        QCOMPARE(args[0].toInt(), reading);
+    QCOMPARE(all.size(), 0);
+    QCOMPARE(f.module(other)->text[M::ColStatus], EquipmentTree::statusText(f.registry->module(other)));
+    // A step within the same whole percent changes nothing shown.
+    f.registry->ProgressStep(reading, 0.001f);
+    QCOMPARE(line.size(), shown.size());
 }
 
 void EquipmentTreeTest::checkPropagation()
