@@ -8,7 +8,9 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -166,7 +168,7 @@ private:
         ++n_;
         if (size_t(n_) >= fields_.size())
             fields_.emplace_back();
-        value().clear();
+        value().resize(0);   // keeps its room for the next value
         started_ = false;
     }
 
@@ -181,7 +183,7 @@ private:
                 row();
         }
         n_ = 0;
-        value().clear();
+        value().resize(0);
         started_ = false;
     }
 
@@ -230,14 +232,37 @@ private:
         const int h = at_[size_t(c)];
         if (h < 0 || h >= n_)
             return 0;
-        const QByteArray v = fields_[size_t(h)].trimmed();
+        const QByteArrayView v = QByteArrayView(fields_[size_t(h)]).trimmed();
         if (v.isEmpty() && !required)
             return 0;
-        bool ok = false;
-        const int n = v.toInt(&ok);
-        if (!ok)
+        const std::optional<qint32> n = decimal(v);
+        if (!n)
             problem(SubscrCsvReader::Problem::NotANumber, record_line_, SubscrNamesTbl::columnNames()[c]);
-        return ok ? n : 0;
+        return n.value_or(0);
+    }
+
+    // A decimal integer with an optional sign, as a 32-bit number.
+    static std::optional<qint32> decimal(QByteArrayView v)
+    {
+        qsizetype i = 0;
+        const bool negative = !v.isEmpty() && v[0] == '-';
+        if (!v.isEmpty() && (v[0] == '-' || v[0] == '+'))
+            ++i;
+        if (i == v.size())
+            return std::nullopt;
+        qint64 n = 0;
+        for (; i < v.size(); ++i) {
+            if (v[i] < '0' || v[i] > '9')
+                return std::nullopt;
+            n = n * 10 + (v[i] - '0');
+            if (n > qint64(INT_MAX) + 1)
+                return std::nullopt;
+        }
+        if (negative)
+            n = -n;
+        if (n > INT_MAX || n < INT_MIN)
+            return std::nullopt;
+        return qint32(n);
     }
 
     void row()
@@ -302,6 +327,7 @@ struct Source {
     qsizetype at = 0;
     QByteArray buffer;
     QString error;   // why the device could not be read to its end
+    const std::atomic<bool> *cancel = nullptr;
 
     // The next piece; empty at the end or on a read error (error then says why).
     QByteArrayView next()
@@ -310,6 +336,10 @@ struct Source {
             const QByteArrayView piece = bytes.sliced(at, qMin(SubscrCsvReader::kPieceSize, bytes.size() - at));
             at += piece.size();
             return piece;
+        }
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            error = QStringLiteral("cancelled");
+            return {};
         }
         buffer.resize(SubscrCsvReader::kPieceSize);
         const qint64 n = device->read(buffer.data(), buffer.size());
@@ -359,15 +389,15 @@ SubscrCsvReader::Result readFrom(Source &source, qint64 sizeHint, bool assumeUtf
 
 } // namespace
 
-SubscrCsvReader::Result SubscrCsvReader::read(QIODevice &device)
+SubscrCsvReader::Result SubscrCsvReader::read(QIODevice &device, const std::atomic<bool> *cancel)
 {
     const qint64 start = device.pos();
-    Source source{&device, {}, 0, {}, {}};
+    Source source{&device, {}, 0, {}, {}, cancel};
     bool looksUtf8 = false;
     const qint64 size = device.isSequential() ? 0 : device.size() - start;
     Result result = readFrom(source, size, false, &looksUtf8);
     if (looksUtf8 && !device.isSequential() && device.seek(start)) {
-        Source again{&device, {}, 0, {}, {}};
+        Source again{&device, {}, 0, {}, {}, cancel};
         return readFrom(again, size, true, &looksUtf8);
     }
     return result;
@@ -375,11 +405,11 @@ SubscrCsvReader::Result SubscrCsvReader::read(QIODevice &device)
 
 SubscrCsvReader::Result SubscrCsvReader::read(QByteArrayView bytes)
 {
-    Source source{nullptr, bytes, 0, {}, {}};
+    Source source{nullptr, bytes, 0, {}, {}, nullptr};
     bool looksUtf8 = false;
     Result result = readFrom(source, bytes.size(), false, &looksUtf8);
     if (looksUtf8) {
-        Source again{nullptr, bytes, 0, {}, {}};
+        Source again{nullptr, bytes, 0, {}, {}, nullptr};
         return readFrom(again, bytes.size(), true, &looksUtf8);
     }
     return result;

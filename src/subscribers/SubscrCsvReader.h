@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -48,8 +49,9 @@ public:
         bool complete() const { return problem == Problem::None; }
     };
 
-    // Reads from the device's current position to its end, in pieces.
-    static Result read(QIODevice &device);
+    // Reads from the device's current position to its end, in pieces; a cancel set meanwhile ends
+    // the reading after the piece in hand (the result is then incomplete and not meant for use).
+    static Result read(QIODevice &device, const std::atomic<bool> *cancel = nullptr);
     static Result read(QByteArrayView bytes);
 
     // Bytes read at a time.

@@ -5,6 +5,7 @@
 #include "events/EventLog.h"
 #include "platform/CodePage.h"
 #include "platform/SafeFile.h"
+#include "platform/ThreadPriority.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,8 +77,10 @@ SubscrNamesTbl::SubscrNamesTbl(EventLog *events) : events_(events)
 
 SubscrNamesTbl::~SubscrNamesTbl()
 {
-    if (pending_.valid())
+    if (pending_.valid()) {
+        cancel_->store(true);
         pending_.wait();
+    }
 }
 
 // --- loading ----------------------------------------------------------------------------------------
@@ -118,11 +121,14 @@ void SubscrNamesTbl::openInBackground(const QString &path, const QString &readFr
         return;
     }
     const bool opened = file->open(QIODevice::ReadOnly);
-    pending_ = std::async(std::launch::async, [file, opened, loaded = std::move(loaded)] {
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    pending_ = std::async(std::launch::async, [file, opened, cancel = cancel_, loaded = std::move(loaded)] {
+        // The window comes first.
+        ThreadPriority::lowerCurrent();
         Loaded result;
         result.existed = true;
         if (opened) {
-            result = load(file);
+            result = load(file, cancel.get());
         } else {
             result.content.problem = SubscrCsvReader::Problem::Unreadable;
             result.content.detail = file->errorString();
@@ -134,11 +140,11 @@ void SubscrNamesTbl::openInBackground(const QString &path, const QString &readFr
     });
 }
 
-SubscrNamesTbl::Loaded SubscrNamesTbl::load(const std::shared_ptr<QIODevice> &file)
+SubscrNamesTbl::Loaded SubscrNamesTbl::load(const std::shared_ptr<QIODevice> &file, const std::atomic<bool> *cancel)
 {
     Loaded result;
     result.existed = true;
-    result.content = SubscrCsvReader::read(*file);
+    result.content = SubscrCsvReader::read(*file, cancel);
     result.content.text->squeeze();
     result.content.rows.shrink_to_fit();
     if (result.content.text->size() >= qsizetype(kEdited)) {
@@ -155,7 +161,13 @@ void SubscrNamesTbl::finishLoading() const
 {
     if (!pending_.valid())
         return;
-    adopt(pending_.get());
+    Loaded loaded = pending_.get();
+    if (cancel_ && cancel_->load()) {
+        // A load ended on purpose holds part of the file: it is neither taken nor ever saved.
+        problem_ = SubscrCsvReader::Problem::Unreadable;
+        return;
+    }
+    adopt(std::move(loaded));
 }
 
 void SubscrNamesTbl::adopt(Loaded loaded) const
@@ -511,6 +523,12 @@ void SubscrNamesTbl::LookupSubscriberDirectory(TSubscrCollectionItem &record, in
 
 bool SubscrNamesTbl::StoreSubscriberDirectory(const ModuleRegistry &registry)
 {
+    if (pending_.valid() && registry.subscriberCount() == 0) {
+        // Still loading at the end: nothing was looked up (every lookup waits for the load), so
+        // nothing changed; the load is not waited for.
+        cancel_->store(true);
+        return true;
+    }
     finishLoading();
     const SubscriberDirectoryText *loaded = loaded_.text();
     for (const int pos : registry.subscriberListOrder()) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <unordered_map>
@@ -118,7 +119,7 @@ private:
         bool existed = false;
     };
 
-    static Loaded load(const std::shared_ptr<QIODevice> &file);
+    static Loaded load(const std::shared_ptr<QIODevice> &file, const std::atomic<bool> *cancel);
     static void buildIndex(const std::vector<RowMeta> &rows, std::vector<quint32> &buckets);
     static size_t slotOf(int serverNr, int moduleNr, int lna, size_t mask);
     static bool sameLine(const RowMeta &r, int serverNr, int moduleNr, int lna)
@@ -140,6 +141,7 @@ private:
     QString read_from_;
     // The rows and their index, filled by the load (hence mutable: a const call may take them over).
     mutable std::future<Loaded> pending_;
+    std::shared_ptr<std::atomic<bool>> cancel_;      // ends a load no longer wanted
     mutable SubscriberDirectoryRef loaded_;          // the texts as read from the file
     mutable std::vector<RowMeta> rows_;              // file order, then appended rows
     mutable std::vector<quint32> slots_;             // open addressing: row number, kEmptySlot free
