@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
 
 class Station;
@@ -38,6 +40,8 @@ public:
     QMenu *menuService() const { return mnuService_; }
     QMenu *menuHelp() const { return mnuHelp_; }
     QAction *debugAction() const { return Debug1_; }
+    // A status bar panel's text (shown at most once a frame, the last text always) and the text as
+    // last set.
     void setStatusPanel(int panel, const QString &text);
     QString statusPanel(int panel) const;
     EventLogPage *eventLogPage() const { return event_page_; }
@@ -70,6 +74,8 @@ public:
     void applyLanguage();
 
 public Q_SLOTS:
+    // The panels' texts as last set are shown now (the frame timer's handler).
+    void showStatusPanels();
     void Exit1Click();
     void Help1Click();
     void Debug1Click();
@@ -99,6 +105,11 @@ private:
     QAction *Exit1_ = nullptr, *Help1_ = nullptr, *Debug1_ = nullptr, *N23_ = nullptr, *N1_ = nullptr;
     QAction *ChangeUser1_ = nullptr, *N20_ = nullptr, *N21_ = nullptr;
     QLabel *panels_[4] = {};
+    // The panels' texts, shown at most once a frame (showStatusPanels).
+    static constexpr qint64 kPanelFrameMs = 16;
+    QString panel_texts_[4];
+    QTimer panels_timer_;
+    QElapsedTimer panels_shown_;
     EventLogPage *event_page_ = nullptr;
     TfrmOpLog *frmOpLog_ = nullptr;
     ModuleSelectors *module_selectors_ = nullptr;
