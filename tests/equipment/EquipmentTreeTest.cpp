@@ -133,13 +133,22 @@ void EquipmentTreeTest::progressStepsShowEveryWholePercent()
     QSignalSpy progress(f.registry.get(), &ModuleRegistry::moduleProgressChanged);
     QSignalSpy all(f.registry.get(), &ModuleRegistry::moduleNodesRefreshRequested);
     // A step per reply of a full read: the views hear of it when the whole percent changes, and
-    // only of this module; the last change is never held back.
+    // only of this module; its row shows it ten times a second, the last change never held back.
     const int replies = 2112;
     QStringList shown;
+    QSignalSpy rowChanged(&f.model(), &QAbstractItemModel::dataChanged);
     for (int i = 0; i < replies; ++i) {
         f.registry->ProgressStep(reading, 100.0f / float(replies));
-        QCOMPARE(f.module(reading)->text[M::ColStatus], EquipmentTree::statusText(f.registry->module(reading)));
+        // The row follows ten times a second (here: when the test ends the interval).
+        if (i % 500 == 0) {
+            f.tree->showProgress();
+            QCOMPARE(f.module(reading)->text[M::ColStatus], EquipmentTree::statusText(f.registry->module(reading)));
+        }
     }
+    QVERIFY(rowChanged.size() < 20);
+    // The last value is never lost.
+    QTRY_COMPARE(f.module(reading)->text[M::ColStatus], EquipmentTree::statusText(f.registry->module(reading)));
+    QCOMPARE(f.module(reading)->text[M::ColStatus], QStringLiteral("Чтение, 100% выполнено"));
     for (const QList<QVariant> &args : line)
         shown << args[0].toString();
     QVERIFY2(shown.size() >= 99 && shown.size() <= 101, qPrintable(QString::number(shown.size())));

@@ -211,7 +211,7 @@ void TMainForm::setStatusPanel(int panel, const QString &text)
     if (panel < 0 || panel >= 4)
         return;
     // A panel's new text lays the status bar out anew: a stream of texts (the percent of a read)
-    // is shown once a frame, the last one always.
+    // is shown ten times a second, the last one always.
     panel_texts_[panel] = text;
     if (panels_timer_.isActive())
         return;

@@ -40,8 +40,8 @@ public:
     QMenu *menuService() const { return mnuService_; }
     QMenu *menuHelp() const { return mnuHelp_; }
     QAction *debugAction() const { return Debug1_; }
-    // A status bar panel's text (shown at most once a frame, the last text always) and the text as
-    // last set.
+    // A status bar panel's text (shown at most ten times a second, the last text always) and the
+    // text as last set.
     void setStatusPanel(int panel, const QString &text);
     QString statusPanel(int panel) const;
     EventLogPage *eventLogPage() const { return event_page_; }
@@ -105,8 +105,9 @@ private:
     QAction *Exit1_ = nullptr, *Help1_ = nullptr, *Debug1_ = nullptr, *N23_ = nullptr, *N1_ = nullptr;
     QAction *ChangeUser1_ = nullptr, *N20_ = nullptr, *N21_ = nullptr;
     QLabel *panels_[4] = {};
-    // The panels' texts, shown at most once a frame (showStatusPanels).
-    static constexpr qint64 kPanelFrameMs = 16;
+    // The panels' texts, shown at most ten times a second (showStatusPanels): the percent of a
+    // read changes far faster than anybody reads it.
+    static constexpr qint64 kPanelFrameMs = 100;
     QString panel_texts_[4];
     QTimer panels_timer_;
     QElapsedTimer panels_shown_;
