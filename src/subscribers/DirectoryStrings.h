@@ -20,9 +20,11 @@ inline constexpr StringKey kProblemOpenQuote{"STR310", "не закрыты ка
 inline constexpr StringKey kProblemNotUtf8{"STR311", "текст не в кодировке UTF-8"};
 inline constexpr StringKey kProblemNotCp1251{"STR312", "символ, которого нет в кодировке Windows-1251"};
 inline constexpr StringKey kStrayRemoved{"STR313", "Удален временный файл прерванной записи %1"};
+inline constexpr StringKey kProblemTooLarge{"STR314", "файл слишком велик для справочника (2 ГБ текста и больше)"};
 
 inline constexpr StringKey kAll[] = {kSaveFailed,          kNotReadCompletely,    kNotSaved,          kProblemAtLine,
                                      kProblemUnreadable,   kProblemNoKeyColumns,  kProblemUnknownColumn,
                                      kProblemNotANumber,   kProblemShortRow,      kProblemExtraValues,
-                                     kProblemOpenQuote,    kProblemNotUtf8,       kProblemNotCp1251, kStrayRemoved};
+                                     kProblemOpenQuote,    kProblemNotUtf8,       kProblemNotCp1251, kStrayRemoved,
+                                     kProblemTooLarge};
 } // namespace directory

@@ -37,6 +37,7 @@ public:
         OpenQuote,       // a quotation mark opened and never closed
         NotUtf8,         // a file marked as UTF-8 that is not
         NotCp1251,       // a character that Windows-1251 cannot hold
+        TooLarge,        // texts of 2 GiB and more (the directory's own limit)
     };
     struct Result {
         std::unique_ptr<SubscriberDirectoryText> text = std::make_unique<SubscriberDirectoryText>();

@@ -93,7 +93,6 @@ void SubscrNamesTbl::reset()
     slots_.clear();
     edited_.clear();
     materialized_.clear();
-    existed_ = false;
     problem_ = SubscrCsvReader::Problem::None;
     problem_text_.clear();
     changed_ = false;
@@ -126,7 +125,6 @@ void SubscrNamesTbl::openInBackground(const QString &path, const QString &readFr
         // The window comes first.
         ThreadPriority::lowerCurrent();
         Loaded result;
-        result.existed = true;
         if (opened) {
             result = load(file, cancel.get());
         } else {
@@ -143,15 +141,14 @@ void SubscrNamesTbl::openInBackground(const QString &path, const QString &readFr
 SubscrNamesTbl::Loaded SubscrNamesTbl::load(const std::shared_ptr<QIODevice> &file, const std::atomic<bool> *cancel)
 {
     Loaded result;
-    result.existed = true;
     result.content = SubscrCsvReader::read(*file, cancel);
     result.content.text->squeeze();
     result.content.rows.shrink_to_fit();
     if (result.content.text->size() >= qsizetype(kEdited)) {
         // Offsets would not fit; a directory file of gigabytes is not one this program wrote.
         result.content.rows.clear();
-        result.content.problem = SubscrCsvReader::Problem::Unreadable;
-        result.content.detail = QStringLiteral("> 2 GB");
+        result.content.problem = SubscrCsvReader::Problem::TooLarge;
+        result.content.problemLine = 0;
     }
     buildIndex(result.content.rows, result.buckets);
     return result;
@@ -177,7 +174,6 @@ void SubscrNamesTbl::adopt(Loaded loaded) const
     slots_ = std::move(loaded.buckets);
     edited_.clear();
     materialized_.clear();
-    existed_ = loaded.existed;
     problem_ = loaded.content.problem;
     changed_ = false;
     if (problem_ == SubscrCsvReader::Problem::None)
@@ -194,6 +190,7 @@ void SubscrNamesTbl::adopt(Loaded loaded) const
     case P::OpenQuote: reason = S(directory::kProblemOpenQuote); break;
     case P::NotUtf8: reason = S(directory::kProblemNotUtf8); break;
     case P::NotCp1251: reason = S(directory::kProblemNotCp1251); break;
+    case P::TooLarge: reason = S(directory::kProblemTooLarge); break;
     case P::None: break;
     }
     problem_text_ = loaded.content.problemLine > 0
@@ -434,7 +431,6 @@ void SubscrNamesTbl::fromCsv(const QByteArray &bytes)
 {
     reset();
     Loaded loaded;
-    loaded.existed = true;
     loaded.content = SubscrCsvReader::read(bytes);
     buildIndex(loaded.content.rows, loaded.buckets);
     adopt(std::move(loaded));

@@ -116,7 +116,6 @@ private:
     struct Loaded {
         SubscrCsvReader::Result content;
         std::vector<quint32> buckets;
-        bool existed = false;
     };
 
     static Loaded load(const std::shared_ptr<QIODevice> &file, const std::atomic<bool> *cancel);
@@ -146,7 +145,6 @@ private:
     mutable std::vector<RowMeta> rows_;              // file order, then appended rows
     mutable std::vector<quint32> slots_;             // open addressing: row number, kEmptySlot free
     mutable std::vector<Texts> edited_;              // texts of rows posted since the load
-    mutable bool existed_ = false;
     mutable SubscrCsvReader::Problem problem_ = SubscrCsvReader::Problem::None;
     mutable QString problem_text_;
     mutable bool changed_ = false;
