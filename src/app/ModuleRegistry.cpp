@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 #include <QTimer>
+#include <cmath>
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcRegistry, "app.registry", QtWarningMsg)
@@ -413,8 +414,16 @@ void ModuleRegistry::ProgressStep(int index, float step)
 {
     if (!isValidIndex(index))
         return;
-    module(index).progressValue += step;
-    refreshStatusLine();
+    // A step comes with every reply of a run; what shows the progress changes only when its whole
+    // percent does, and only for this module.
+    TModulesCollectionItem &m = module(index);
+    const int before = qRound(m.progressValue);
+    const long shownBefore = std::lround(m.progressValue);
+    m.progressValue += step;
+    if (qRound(m.progressValue) == before && std::lround(m.progressValue) == shownBefore)
+        return;
+    Q_EMIT statusLineChanged(statusLineText());
+    Q_EMIT moduleProgressChanged(index);
 }
 
 QString ModuleRegistry::statusLineText() const
@@ -442,6 +451,18 @@ void ModuleRegistry::UpdateModuleData(int index)
 {
     if (isValidIndex(index))
         Q_EMIT moduleDataUpdated(index);
+}
+
+std::vector<int> ModuleRegistry::subscriberListOrder() const
+{
+    std::vector<int> order;
+    order.reserve(subscribers_.size());
+    for (int pos : list_order_)
+        if (pos >= 0 && pos < subscriberCount())
+            order.push_back(pos);
+    for (int pos = int(list_order_.size()); pos < subscriberCount(); ++pos)
+        order.push_back(pos);
+    return order;
 }
 
 int ModuleRegistry::findSubscriber(int moduleIndex, int lineNumber) const

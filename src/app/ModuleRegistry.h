@@ -98,6 +98,8 @@ public:
     QStringList connectedModuleNames() const;
 
     void ProgressReset(int index);
+    // Adds a step to the module's progress; the status line and the module's node follow when the
+    // whole percent changes (moduleProgressChanged).
     void ProgressStep(int index, float step);
     // "Чтение/запись, N% выполнено" over the modules that read or write; empty when none does.
     QString statusLineText() const;
@@ -131,6 +133,10 @@ public:
     // data looked up) when there is none.
     int findOrAddSubscriber(int moduleIndex, int lineNumber, bool *created = nullptr);
     void setDirectoryLookup(DirectoryLookup lookup) { directory_lookup_ = std::move(lookup); }
+    // The order of the global list: as the subscriber table last sorted it, the records created
+    // since then after them in order of creation; order of creation until the first sort.
+    std::vector<int> subscriberListOrder() const;
+    void setSubscriberListOrder(const std::vector<int> &order) { list_order_ = order; }
 
     // The close step with "SaveLastReadedModules" 1: rewrites the subscriber data file and the
     // module data file, each atomically, when at least one module has its image analysed; records
@@ -159,6 +165,8 @@ Q_SIGNALS:
     void statusLineChanged(const QString &text);
     // Every module's node of the equipment tree shows its states and progress anew.
     void moduleNodesRefreshRequested();
+    // The module's progress changed by a whole percent: its node shows it anew.
+    void moduleProgressChanged(int index);
     // One module's node and the window of unwritten data show the module anew (UpdateModuleData).
     void moduleDataUpdated(int index);
     // A running read or write must end (AbortModuleExchange with this reason and event type).
@@ -200,6 +208,7 @@ private:
 
     std::deque<TModulesCollectionItem> modules_;
     std::deque<TSubscrCollectionItem> subscribers_;
+    std::vector<int> list_order_;   // positions as last sorted
     // Per module: (line number, position in subscribers_), sorted by line number.
     std::vector<std::vector<std::pair<quint16, int>>> line_index_;
 };

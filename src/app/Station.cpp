@@ -64,6 +64,8 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
 
 Station::~Station()
 {
+    // A load of the directory still under way ends first (its end is announced to this station).
+    directory_.reset();
     // The event log outlives the registry that resolves its module events.
     if (events_)
         events_->setModuleResolver({});
@@ -78,9 +80,14 @@ void Station::createDataModule()
 {
     events_ = std::make_unique<EventLog>(dir_);
     // The directory is saved under the canonical DATA/ (a variant of another letter case is renamed
-    // to it further on); at this point it may still be found under that variant.
+    // to it further on); at this point it may still be found under that variant. A large directory
+    // takes a moment to read: that happens beside the start, and the first lookup waits for it.
     directory_ = std::make_unique<SubscrNamesTbl>(events_.get());
-    directory_->open(dir_.root() + QLatin1String("DATA/subscr.csv"), dir_.file(QStringLiteral("DATA/subscr.csv")));
+    directory_->openInBackground(dir_.root() + QLatin1String("DATA/subscr.csv"), dir_.file(QStringLiteral("DATA/subscr.csv")),
+                                 [this] {
+                                     QMetaObject::invokeMethod(this, [this] { directory_->finishLoading(); },
+                                                               Qt::QueuedConnection);
+                                 });
     // Today's file, in the LOG directory as it may still be spelled before the renaming.
     const QString today = dir_.file(QStringLiteral("LOG/") + Clock::dailyStamp() + QStringLiteral(".log"));
     if (QFileInfo::exists(today))

@@ -1,53 +1,88 @@
 #pragma once
 
+#include "SubscriberDirectoryText.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <array>
-#include <memory>
 
-// The directory data of a subscriber (names, address, comment, area number, category, ident
-// number), looked up in the subscriber directory when the record is created. Most lines of an
-// exchange have none, so the record holds it behind a pointer that stays empty until it is set.
-struct SubscriberDirectoryData {
-    QString firstName;
-    QString lastName;
-    QString middleName;
-    QString address;
-    QString comment;
-    QString areaNumber;
-    QString category;
-    qint32 identNumber = 0;
-};
-
-// One subscriber line of a module with its values as decoded from the module and the copy of them
-// as last read or written ("previous"), which the write commands compare against. All records of all
-// modules live in one list of the module registry for the whole run; a registry of several hundred
-// thousand lines must stay small, so this is a plain packed record: numbers first, texts last.
-// Owns a directory entry and copies it with the record that holds it.
-class SubscriberDirectoryPtr {
+// A subscriber record's directory data in eight bytes: nothing, the texts of its row in the loaded
+// directory (shared, read-only), or a copy of its own once the data are changed in the record.
+class SubscriberDirectoryRef {
 public:
-    SubscriberDirectoryPtr() = default;
-    SubscriberDirectoryPtr(const SubscriberDirectoryPtr &o) : p_(o.p_ ? std::make_unique<SubscriberDirectoryData>(*o.p_) : nullptr) {}
-    SubscriberDirectoryPtr(SubscriberDirectoryPtr &&) noexcept = default;
-    SubscriberDirectoryPtr &operator=(const SubscriberDirectoryPtr &o)
+    SubscriberDirectoryRef() = default;
+    SubscriberDirectoryRef(const SubscriberDirectoryRef &o) : bits_(o.copyBits()) {}
+    SubscriberDirectoryRef(SubscriberDirectoryRef &&o) noexcept : bits_(o.bits_) { o.bits_ = 0; }
+    SubscriberDirectoryRef &operator=(const SubscriberDirectoryRef &o)
     {
-        if (this != &o)
-            p_ = o.p_ ? std::make_unique<SubscriberDirectoryData>(*o.p_) : nullptr;
+        if (this != &o) {
+            const quintptr copy = o.copyBits();
+            release();
+            bits_ = copy;
+        }
         return *this;
     }
-    SubscriberDirectoryPtr &operator=(SubscriberDirectoryPtr &&) noexcept = default;
-
-    const SubscriberDirectoryData *get() const { return p_.get(); }
-    SubscriberDirectoryData &ensure()
+    SubscriberDirectoryRef &operator=(SubscriberDirectoryRef &&o) noexcept
     {
-        if (!p_)
-            p_ = std::make_unique<SubscriberDirectoryData>();
-        return *p_;
+        if (this != &o) {
+            release();
+            bits_ = o.bits_;
+            o.bits_ = 0;
+        }
+        return *this;
     }
-    void reset() { p_.reset(); }
+    ~SubscriberDirectoryRef() { release(); }
+
+    bool isNull() const { return bits_ == 0; }
+    const SubscriberDirectoryText *text() const
+    {
+        return bits_ & kTextTag ? reinterpret_cast<const SubscriberDirectoryText *>(bits_ & ~kTextTag) : nullptr;
+    }
+    SubscriberDirectoryData *own() const
+    {
+        return bits_ && !(bits_ & kTextTag) ? reinterpret_cast<SubscriberDirectoryData *>(bits_) : nullptr;
+    }
+    void setText(const SubscriberDirectoryText *text)
+    {
+        text->addReference();
+        release();
+        bits_ = reinterpret_cast<quintptr>(text) | kTextTag;
+    }
+    SubscriberDirectoryData &setOwn(SubscriberDirectoryData data)
+    {
+        auto *d = new SubscriberDirectoryData(std::move(data));
+        release();
+        bits_ = reinterpret_cast<quintptr>(d);
+        return *d;
+    }
+    void reset()
+    {
+        release();
+        bits_ = 0;
+    }
 
 private:
-    std::unique_ptr<SubscriberDirectoryData> p_;
+    static constexpr quintptr kTextTag = 1;
+    quintptr copyBits() const
+    {
+        if (const SubscriberDirectoryText *t = text()) {
+            t->addReference();
+            return bits_;
+        }
+        if (const SubscriberDirectoryData *d = own())
+            return reinterpret_cast<quintptr>(new SubscriberDirectoryData(*d));
+        return 0;
+    }
+    void release()
+    {
+        if (const SubscriberDirectoryText *t = text()) {
+            if (!t->dropReference())
+                delete t;
+        } else {
+            delete own();
+        }
+    }
+    quintptr bits_ = 0;
 };
 
 // One subscriber line of a module with its values as decoded from the module and the copy of them
@@ -88,17 +123,55 @@ struct TSubscrCollectionItem {
     std::array<quint8, 10> serviceFlags{};   // the ten subscriber service flags, in their order
     QString keyPassword;                     // at most 4 characters
 
-    // The directory data; empty texts and 0 when the subscriber has none.
-    const SubscriberDirectoryData &directory() const
+    // The directory data: its own copy, or its row of the directory, or empty texts with the ident
+    // number the lookup gave (0 when there was no lookup).
+    SubscriberDirectoryData directory() const
     {
-        static const SubscriberDirectoryData empty;
-        return directory_.get() ? *directory_.get() : empty;
+        if (const SubscriberDirectoryData *d = directory_.own())
+            return *d;
+        if (const SubscriberDirectoryText *t = directory_.text())
+            return t->recordData(directory_offset_, directory_ident_);
+        SubscriberDirectoryData d;
+        d.identNumber = directory_ident_;
+        return d;
     }
-    // The directory data for changing; created on first use.
-    SubscriberDirectoryData &editDirectory() { return directory_.ensure(); }
-    bool hasDirectory() const { return directory_.get() != nullptr; }
-    void clearDirectory() { directory_.reset(); }
+    // The directory data for changing; the record takes its own copy on first use.
+    SubscriberDirectoryData &editDirectory()
+    {
+        if (SubscriberDirectoryData *d = directory_.own())
+            return *d;
+        return directory_.setOwn(directory());
+    }
+    // Looked up in the directory or changed since.
+    bool hasDirectory() const { return !directory_.isNull() || directory_ident_ != 0; }
+    void clearDirectory()
+    {
+        directory_.reset();
+        directory_ident_ = 0;
+    }
+    // What the directory lookup found: the row at this offset of the loaded texts, or no row (null
+    // text), with the ident number the record takes.
+    void setDirectoryRow(const SubscriberDirectoryText *text, quint32 offset, qint32 identNumber)
+    {
+        if (text)
+            directory_.setText(text);
+        else
+            directory_.reset();
+        directory_offset_ = offset;
+        directory_ident_ = identNumber;
+    }
+    // The ident number of the directory data, without the texts.
+    qint32 directoryIdentNumber() const
+    {
+        const SubscriberDirectoryData *d = directory_.own();
+        return d ? d->identNumber : directory_ident_;
+    }
+    // The loaded texts the record still shows unchanged, and where its row begins there.
+    const SubscriberDirectoryText *directoryText() const { return directory_.text(); }
+    quint32 directoryOffset() const { return directory_offset_; }
 
 private:
-    SubscriberDirectoryPtr directory_;
+    SubscriberDirectoryRef directory_;
+    quint32 directory_offset_ = 0;
+    qint32 directory_ident_ = 0;
 };

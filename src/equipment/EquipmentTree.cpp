@@ -10,6 +10,7 @@
 #include "subscribers/DirectoryNumber.h"
 
 #include <cmath>
+#include <utility>
 
 EquipmentTree::EquipmentTree(ModuleRegistry &registry, QObject *parent) : QObject(parent), registry_(registry)
 {
@@ -17,6 +18,16 @@ EquipmentTree::EquipmentTree(ModuleRegistry &registry, QObject *parent) : QObjec
     directory_number_ = [this](const TSubscrCollectionItem &r) { return DirectoryNumber::text(registry_, r); };
     connect(&registry_, &ModuleRegistry::moduleAdded, this, &EquipmentTree::AddModuleNode);
     connect(&registry_, &ModuleRegistry::moduleNodesRefreshRequested, this, &EquipmentTree::updateAllModules);
+    // The percent of a read changes a hundred times in a fraction of a second: its node shows it
+    // ten times a second, the last value always.
+    progress_timer_.setSingleShot(true);
+    progress_timer_.setInterval(kProgressIntervalMs);
+    connect(&progress_timer_, &QTimer::timeout, this, &EquipmentTree::showProgress);
+    connect(&registry_, &ModuleRegistry::moduleProgressChanged, this, [this](int moduleIndex) {
+        progress_pending_.insert(moduleIndex);
+        if (!progress_timer_.isActive())
+            progress_timer_.start();
+    });
     connect(&registry_, &ModuleRegistry::moduleDataRestored, this, &EquipmentTree::RebuildModuleBranch);
 }
 
@@ -137,8 +148,16 @@ void EquipmentTree::AddModuleNode(int moduleIndex)
     }
 }
 
+void EquipmentTree::showProgress()
+{
+    const QSet<int> pending = std::exchange(progress_pending_, {});
+    for (const int moduleIndex : pending)
+        UpdateModuleData(moduleIndex);
+}
+
 void EquipmentTree::UpdateModuleData(int moduleIndex)
 {
+    progress_pending_.remove(moduleIndex);
     EquipmentTreeModel::Node *n = moduleNode(moduleIndex);
     if (!n)
         return;

@@ -4,6 +4,8 @@
 #include "ModuleBranch.h"
 
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 
 class ModuleRegistry;
 class ServerLink;
@@ -59,6 +61,8 @@ public Q_SLOTS:
     void AddModuleNode(int moduleIndex);
     // The module's row shows its states anew.
     void UpdateModuleData(int moduleIndex);
+    // The rows of the modules whose progress changed show it now (the progress timer's handler).
+    void showProgress();
     void updateAllModules();
     // Rebuilds the module's branch in the form of its family: LBR8 modules from their slot types,
     // MTX128 modules by their 128-line form, the other MTX modules by the 32-line form.
@@ -86,6 +90,9 @@ private:
     ModuleRegistry &registry_;
     ServerLink *link_ = nullptr;
     EquipmentTreeModel model_;
+    static constexpr int kProgressIntervalMs = 100;
+    QTimer progress_timer_;
+    QSet<int> progress_pending_;   // modules whose progress their rows do not show yet
     ModuleBranch::DirectoryNumber directory_number_;
     SubscriberOrder subscriber_order_;
 };

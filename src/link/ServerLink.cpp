@@ -654,6 +654,16 @@ void ServerLink::ActivityTimerTimer(int index)
 
 // --- received system packets ----------------------------------------------------------------------
 
+// One datagram per notification of the socket, read without asking first whether one waits (that
+// question is a system call of its own); the socket notifies again while more wait. A refusal that
+// the system reports on the read instead of a datagram (the answer to an earlier send to a port
+// nobody listened on) is dropped here, as the question before the read dropped it.
+QNetworkDatagram ServerLink::receiveOne(QUdpSocket *socket, qint64 maxSize)
+{
+    const QSignalBlocker quiet(socket);
+    return socket->receiveDatagram(maxSize);
+}
+
 void ServerLink::dropGarbage(int index, const char *socketName, qsizetype size)
 {
     ++dropped_;
@@ -665,26 +675,26 @@ void ServerLink::dropGarbage(int index, const char *socketName, qsizetype size)
 
 void ServerLink::systemReadyRead(int index, QUdpSocket *socket)
 {
-    while (srv(index).sysSocket == socket && socket->hasPendingDatagrams()) {
-        const QNetworkDatagram dg = socket->receiveDatagram(kSysPacketMax);
-        if (!dg.isValid())
-            continue;
-        const QByteArray datagram = dg.data();
-        SystemPacket p;
-        if (!decodeSystemPacket(datagram, &p).ok()) {
-            dropGarbage(index, "system", datagram.size());
-            continue;
-        }
-        if (show_packets_)
-            Q_EMIT trafficLogLine(TrafficLog::receivedSystem(index, datagram));
-        const TSrvRecord &s = server(index);
-        const QHostAddress from(dg.senderAddress().toIPv4Address());
-        // Only the host in use and the port the system socket talks to answer for the server.
-        if (from == s.hostAddress && dg.senderPort() == s.sysPort)
-            systemPacketFromServer(index, datagram, p);
-        else
-            systemPacketFromOther(index, from, quint16(dg.senderPort()), datagram, p);
+    if (srv(index).sysSocket != socket)
+        return;
+    const QNetworkDatagram dg = receiveOne(socket, kSysPacketMax);
+    if (!dg.isValid())
+        return;
+    const QByteArray datagram = dg.data();
+    SystemPacket p;
+    if (!decodeSystemPacket(datagram, &p).ok()) {
+        dropGarbage(index, "system", datagram.size());
+        return;
     }
+    if (show_packets_)
+        Q_EMIT trafficLogLine(TrafficLog::receivedSystem(index, datagram));
+    const TSrvRecord &s = server(index);
+    const QHostAddress from(dg.senderAddress().toIPv4Address());
+    // Only the host in use and the port the system socket talks to answer for the server.
+    if (from == s.hostAddress && dg.senderPort() == s.sysPort)
+        systemPacketFromServer(index, datagram, p);
+    else
+        systemPacketFromOther(index, from, quint16(dg.senderPort()), datagram, p);
 }
 
 void ServerLink::systemPacketFromServer(int index, const QByteArray &, const SystemPacket &p)
@@ -831,26 +841,26 @@ void ServerLink::refused(int index, const SystemPacket &p)
 
 void ServerLink::commandReadyRead(int index, QUdpSocket *socket)
 {
-    while (srv(index).cmdSocket == socket && socket->hasPendingDatagrams()) {
-        const QNetworkDatagram dg = socket->receiveDatagram(kCmdPacketMax);
-        const TSrvRecord &s = server(index);
-        // Until the open reply names the server's port nothing here is the server's.
-        if (!dg.isValid() || socket->state() != QAbstractSocket::ConnectedState)
-            continue;
-        const QHostAddress from(dg.senderAddress().toIPv4Address());
-        if (from != s.hostAddress || dg.senderPort() != s.cmdPort)
-            continue;
-        const QByteArray datagram = dg.data();
-        CommandPacket p;
-        if (!decodeCommandPacket(datagram, &p).ok()) {
-            // Every datagram of the server goes to the traffic log, also one that is then dropped.
-            if (show_packets_)
-                Q_EMIT trafficLogLine(TrafficLog::receivedCommand(index, datagram));
-            dropGarbage(index, "command", datagram.size());
-            continue;
-        }
-        commandPacket(index, from, datagram, p);
+    if (srv(index).cmdSocket != socket)
+        return;
+    const QNetworkDatagram dg = receiveOne(socket, kCmdPacketMax);
+    const TSrvRecord &s = server(index);
+    // Until the open reply names the server's port nothing here is the server's.
+    if (!dg.isValid() || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const QHostAddress from(dg.senderAddress().toIPv4Address());
+    if (from != s.hostAddress || dg.senderPort() != s.cmdPort)
+        return;
+    const QByteArray datagram = dg.data();
+    CommandPacket p;
+    if (!decodeCommandPacket(datagram, &p).ok()) {
+        // Every datagram of the server goes to the traffic log, also one that is then dropped.
+        if (show_packets_)
+            Q_EMIT trafficLogLine(TrafficLog::receivedCommand(index, datagram));
+        dropGarbage(index, "command", datagram.size());
+        return;
     }
+    commandPacket(index, from, datagram, p);
 }
 
 void ServerLink::commandPacket(int index, const QHostAddress &from, const QByteArray &datagram, const CommandPacket &p)

@@ -17,6 +17,7 @@ class AlertTimer;
 class DialUp;
 class EventLog;
 class ModuleRegistry;
+class QNetworkDatagram;
 class TransparentRelay;
 class TStativ;
 struct Settings;
@@ -176,6 +177,7 @@ private:
     void sendOpenRequest(int index, quint16 code, const QString &hostText);
     bool transmitCommand(int index, QUdpSocket *socket, const QByteArray &datagram);
 
+    static QNetworkDatagram receiveOne(QUdpSocket *socket, qint64 maxSize);
     void systemReadyRead(int index, QUdpSocket *socket);
     void systemPacketFromServer(int index, const QByteArray &datagram, const lnk::SystemPacket &p);
     void systemPacketFromOther(int index, const QHostAddress &from, quint16 fromPort, const QByteArray &datagram,

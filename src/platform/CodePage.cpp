@@ -1,26 +1,39 @@
 #include "CodePage.h"
 
-#include <QHash>
 #include <QStringDecoder>
 #include <array>
+#include <memory>
 
 namespace {
 
-// Both tables are taken from the library's decoders once; encoding is the reverse lookup.
+// Both tables are taken from the library's decoders once. Encoding goes through a flat table of
+// every UTF-16 code unit (64 KiB), so that a character costs one indexed load; code units outside
+// the code page hold 0 there and become "?" (byte 0 itself is the code unit 0).
 struct SingleByteTable {
     std::array<QChar, 256> to_unicode{};
-    QHash<char16_t, char> from_unicode;
+    std::unique_ptr<std::array<char, 0x10000>> from_unicode = std::make_unique<std::array<char, 0x10000>>();
 
     explicit SingleByteTable(const char *codec)
     {
         QStringDecoder decoder(codec);
         Q_ASSERT(decoder.isValid());
+        from_unicode->fill(0);
         for (int b = 0; b < 256; ++b) {
             const char byte = char(b);
             const QString s = decoder.decode(QByteArrayView(&byte, 1));
             to_unicode[b] = s.isEmpty() ? QChar(u'?') : s.at(0);
-            from_unicode.insert(to_unicode[b].unicode(), byte);
+            // A byte the code page leaves undefined decodes to a stand-in; it names no character.
+            if (!s.isEmpty() && s.at(0) != QChar::ReplacementCharacter && (*from_unicode)[s.at(0).unicode()] == 0)
+                (*from_unicode)[s.at(0).unicode()] = byte;
         }
+    }
+
+    char encode(char16_t u) const
+    {
+        if (u < 0x80)
+            return char(u);
+        const char b = (*from_unicode)[u];
+        return b != 0 ? b : '?';
     }
 };
 
@@ -52,27 +65,35 @@ namespace CodePage {
 QString fromCp1251(QByteArrayView bytes) { return decode(cp1251(), bytes); }
 QString fromCp866(QByteArrayView bytes) { return decode(cp866(), bytes); }
 
-char toCp1251Char(QChar c)
-{
-    return cp1251().from_unicode.value(c.unicode(), '?');
-}
+char toCp1251Char(QChar c) { return cp1251().encode(c.unicode()); }
 
 QChar fromCp1251Char(char c) { return cp1251().to_unicode[quint8(c)]; }
 
-QByteArray toCp1251(QStringView text)
+QByteArray toCp1251(QStringView text, bool *exact)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
-    const auto &table = cp1251().from_unicode;
+    const SingleByteTable &table = cp1251();
+    char *d = out.data();
+    const char16_t *s = text.utf16();
+    const qsizetype size = text.size();
     qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+    bool all = true;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = s[i];
+        if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(s[i + 1]))
             ++i; // one character outside the code page, one "?"
-        out[n++] = c.unicode() < 0x80 ? char(c.unicode()) : table.value(c.unicode(), '?');
+        const char b = table.encode(u);
+        if (b == '?' && u != u'?')
+            all = false;
+        d[n++] = b;
     }
     out.truncate(n);
+    if (exact)
+        *exact = all;
     return out;
 }
+
+QByteArray toCp1251(QStringView text) { return toCp1251(text, nullptr); }
 
 QByteArray cp866ToCp1251(QByteArrayView bytes) { return toCp1251(fromCp866(bytes)); }
 

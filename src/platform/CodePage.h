@@ -13,6 +13,8 @@ namespace CodePage {
 
 QString fromCp1251(QByteArrayView bytes);
 QByteArray toCp1251(QStringView text);
+// The same; exact is cleared when a character had to become "?".
+QByteArray toCp1251(QStringView text, bool *exact);
 QString fromCp866(QByteArrayView bytes);
 QByteArray cp866ToCp1251(QByteArrayView bytes);
 char toCp1251Char(QChar c);

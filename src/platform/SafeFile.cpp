@@ -2,7 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace SafeFile {
 
@@ -32,10 +37,40 @@ bool write(const QString &path, const QByteArray &bytes, QString *error, bool ow
     return true;
 }
 
+namespace {
+
+// The current file becomes the backup without a copy of its bytes: a second name for it (the file
+// a link points to, when it is one) is made beside the backup and then takes the backup's place
+// in one rename. The temporary name ends in six letters of both cases, as the system's temporary
+// files do. False, with nothing changed, where the file system keeps no second names.
+bool linkAsBackup(const QString &path, const QString &backup)
+{
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(backup);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QByteArray temp = to + '.';
+        for (int i = 0; i < 6; ++i) {
+            const char base = i == 0 ? 'A' : i == 1 ? 'a' : QRandomGenerator::global()->bounded(2) ? 'A' : 'a';
+            temp += char(base + QRandomGenerator::global()->bounded(26));
+        }
+        if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::rename(temp.constData(), to.constData()) == 0)
+                return true;
+            ::unlink(temp.constData());
+            return false;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool writeWithBackup(const QString &path, const QByteArray &bytes, QString *error)
 {
     QFile current(path);
-    if (current.exists()) {
+    if (current.exists() && !linkAsBackup(path, path + QLatin1String(".bak"))) {
         if (!current.open(QIODevice::ReadOnly)) {
             if (error)
                 *error = current.errorString();

@@ -18,7 +18,15 @@ StringRegistry &StringRegistry::instance()
 
 QString StringRegistry::text(const StringKey &k) const
 {
-    return text(QLatin1String(k.key), QString::fromUtf8(k.builtin));
+    // The text of a key is made once per language and then handed out shared, without building a
+    // string; a key is known by the addresses of its two literals, which copies of it share.
+    const auto id = std::make_pair(k.key, k.builtin);
+    const auto it = resolved_.constFind(id);
+    if (it != resolved_.constEnd())
+        return *it;
+    const QString t = text(QLatin1String(k.key), QString::fromUtf8(k.builtin));
+    resolved_.insert(id, t);
+    return t;
 }
 
 QString StringRegistry::text(const QString &key, const QString &builtin) const
@@ -48,6 +56,7 @@ void StringRegistry::registerKeys(const StringKey *keys, size_t count)
 void StringRegistry::setTranslation(const QHash<QString, QString> &byKey)
 {
     translated_.clear();
+    resolved_.clear();
     for (auto it = byKey.constBegin(); it != byKey.constEnd(); ++it)
         translated_.insert(it.key().toLower(), it.value());
     Q_EMIT translationChanged();
@@ -56,6 +65,7 @@ void StringRegistry::setTranslation(const QHash<QString, QString> &byKey)
 void StringRegistry::clearTranslation()
 {
     translated_.clear();
+    resolved_.clear();
     Q_EMIT translationChanged();
 }
 

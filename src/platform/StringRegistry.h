@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <utility>
 #include <vector>
 
 // A text that code shows: its registry key and its built-in (Russian) value. Declare them as
@@ -56,6 +57,8 @@ Q_SIGNALS:
 private:
     StringRegistry() = default;
     QHash<QString, QString> translated_;
+    // The texts handed out so far under the current translation, by the literals of their key.
+    mutable QHash<std::pair<const char *, const char *>, QString> resolved_;
     std::vector<StringKey> registered_;
 };
 

@@ -10,6 +10,8 @@
 
 #include <QLoggingCategory>
 #include <QTimer>
+#include <chrono>
+#include <ctime>
 
 Q_LOGGING_CATEGORY(lcMtx32, "protocol.mtx32", QtWarningMsg)
 
@@ -20,6 +22,15 @@ namespace {
 QString moduleTag(const TModulesCollectionItem &m)
 {
     return QStringLiteral("(srv=%1 mod=%2)").arg(m.serverNr).arg(m.moduleNr);
+}
+
+// The monotonic clock and the process's CPU time, for the start and end of a full read in the log
+// of this category (info level): a measurement from outside the program pairs them.
+QString clockMarks()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const double cpu = double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+    return QStringLiteral("%1 ns, cpu %2 ms").arg(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()).arg(cpu, 0, 'f', 1);
 }
 
 } // namespace
@@ -73,6 +84,7 @@ void Mtx32Reader::StartModuleRead(int moduleIndex, const QString &reason)
     m.dataQueue.append(m.MTX128 ? mtx128::readPlan(settings_.isdn == 1) : readPlan(settings_.isdn == 1));
     m.progressStep = 100.0f / float(m.dataQueue.size());
     m.progressActive = true;
+    qCInfo(lcMtx32).noquote() << moduleTag(m) << "full read started at" << clockMarks();
     sendRequest(moduleIndex, m.dataQueue.first());
 }
 
@@ -140,6 +152,7 @@ void Mtx32Reader::finishRead(int moduleIndex)
     Q_EMIT classesChanged(moduleIndex);
     Q_EMIT moduleBranchRebuildRequested(moduleIndex);
     events_.AddModuleEvent(1, 1, moduleIndex, S(protocol::kReadFinished));
+    qCInfo(lcMtx32).noquote() << moduleTag(m) << "full read finished at" << clockMarks();
 }
 
 void Mtx32Reader::finishWrite(int moduleIndex)

@@ -8,40 +8,117 @@
 
 namespace {
 
-// One record's sort data: the key's own value (a packed directory number, a category or a class),
-// then module and line; the position breaks the tie that equal module and line never need.
-struct SortEntry {
-    quint64 primary;
-    quint32 moduleLine;
-    qint32 position;
-    bool operator<(const SortEntry &o) const
-    {
-        if (primary != o.primary)
-            return primary < o.primary;
-        if (moduleLine != o.moduleLine)
-            return moduleLine < o.moduleLine;
-        return position < o.position;
-    }
+// The sort works on one integer per record, made once per refresh so that no text is built or
+// compared while sorting: the key's own value (the directory number, the category or the class),
+// then the module and the line, packed from the top bit down in that order, each in as few bits
+// as its values need. Integer order is then the order of the comparison. Records with equal keys
+// keep their order of creation, as the comparison's tie on the position does.
+//
+// The directory number (cut to 7 characters, a line without number the single character FFh) is
+// packed character by character: every character that can occur (those of the prefix tables,
+// the digits and the minus of the tens and units, FFh) gets its rank in UTF-16 order, 0 standing
+// for the end of a shorter number. A number is then an integer of 7 ranks whose order is the
+// order of the texts, whatever characters a prefix holds.
+
+// Up to 128 bits, written from the top down.
+struct WideKey {
+    quint64 hi = 0, lo = 0;
+    bool operator<(const WideKey &o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+    bool operator!=(const WideKey &o) const { return hi != o.hi || lo != o.lo; }
 };
 
-quint32 moduleLineKey(const TSubscrCollectionItem &s)
+class KeyWriter {
+public:
+    explicit KeyWriter(int totalBits) : free_(totalBits) {}
+    void put(quint64 value, int bits)
+    {
+        free_ -= bits;
+        if (bits == 0)
+            return;
+        // The field occupies bits [free_, free_ + bits) of the 128-bit key.
+        if (free_ >= 64) {
+            key_.hi |= value << (free_ - 64);
+        } else if (free_ + bits <= 64) {
+            key_.lo |= value << free_;
+        } else {
+            const int low = 64 - free_;   // bits of the field that land in lo
+            key_.lo |= value << free_;
+            key_.hi |= value >> low;
+        }
+    }
+    // A field of up to 128 bits.
+    void putWide(const WideKey &value, int bits)
+    {
+        if (bits > 64) {
+            put(value.hi, bits - 64);
+            put(value.lo, 64);
+        } else {
+            put(value.lo, bits);
+        }
+    }
+    WideKey key() const { return key_; }
+
+private:
+    int free_;
+    WideKey key_;
+};
+
+// Sets value (a few bits) into k with its lowest bit at bit shift.
+void orAt(WideKey &k, quint64 value, int shift)
 {
-    return quint32(quint16(s.moduleIndex + 0x8000)) << 16 | quint16(s.lineNumber);
+    if (shift >= 64) {
+        k.hi |= value << (shift - 64);
+        return;
+    }
+    k.lo |= value << shift;
+    if (shift > 0)
+        k.hi |= value >> (64 - shift);
 }
 
-// A directory number packed so that integer order is the order of the texts: up to 7 characters
-// of one byte each, the first in the top byte, zero after the end (so a shorter number comes first).
-// A line without number is the single character FFh.
-constexpr quint64 kNoNumberKey = quint64(0xFF) << 56;
+int bitsFor(quint64 maxValue)
+{
+    int bits = 0;
+    while (bits < 64 && (maxValue >> bits) != 0)
+        ++bits;
+    return bits;
+}
 
-struct PrefixPack {
-    uchar chars[8] = {};
-    int length = 0;
-};
+// Stable LSD radix sort of (key, position) pairs by key, 11 bits a pass: the counts of every pass
+// are taken in one reading, and passes in which every key has the same digit are skipped.
+constexpr int kDigitBits = 11;
+constexpr size_t kBuckets = size_t(1) << kDigitBits;
+
+void radixSort(std::vector<SubscriberTable::KeyedPosition> &items, std::vector<SubscriberTable::KeyedPosition> &buffer,
+               int keyBits)
+{
+    const int passes = (keyBits + kDigitBits - 1) / kDigitBits;
+    if (passes == 0 || items.empty())
+        return;
+    std::vector<quint32> counts(size_t(passes) * kBuckets);
+    for (const auto &k : items)
+        for (int p = 0; p < passes; ++p)
+            ++counts[size_t(p) * kBuckets + (size_t(k.key >> (p * kDigitBits)) & (kBuckets - 1))];
+    buffer.resize(items.size());
+    for (int p = 0; p < passes; ++p) {
+        quint32 *c = &counts[size_t(p) * kBuckets];
+        const int shift = p * kDigitBits;
+        if (c[size_t(items.front().key >> shift) & (kBuckets - 1)] == items.size())
+            continue;
+        quint32 sum = 0;
+        for (size_t b = 0; b < kBuckets; ++b) {
+            const quint32 n = c[b];
+            c[b] = sum;
+            sum += n;
+        }
+        for (const auto &k : items)
+            buffer[c[size_t(k.key >> shift) & (kBuckets - 1)]++] = k;
+        items.swap(buffer);
+    }
+}
 
 } // namespace
 
-SubscriberTable::SubscriberTable(const ModuleRegistry &registry) : registry_(registry) {}
+SubscriberTable::SubscriberTable(ModuleRegistry &registry) : registry_(registry) {}
 
 void SubscriberTable::setSortKey(int key)
 {
@@ -95,102 +172,169 @@ std::vector<int> SubscriberTable::sortedModulePositions(const ModuleRegistry &re
     return positions;
 }
 
-bool SubscriberTable::sortFast()
+void SubscriberTable::sortByKeys()
 {
     const int count = registry_.subscriberCount();
+    order_.resize(size_t(count));
+    sorted_modules_.resize(size_t(count));
+    if (count == 0)
+        return;
     const int modules = registry_.count();
 
-    // The prefix texts of every module, packed once per refresh. A prefix with a character outside
-    // one byte (or a zero) cannot be packed: the texts are then compared as they are.
-    std::vector<std::vector<PrefixPack>> prefixes;
+    // Module and line as the records hold them: a module index of the registry (or -1) and 16
+    // bits of line number. A record outside that range is sorted in the wide form below.
+    const int minModule = -1;
+    const int moduleBits = bitsFor(quint64(modules));
+    const int minLine = 0;
+    const int lineBits = 16;
+
+    // The alphabet of directory numbers and the rank of each of its characters; every prefix packed
+    // once, as ranks from the top down.
+    constexpr int kChars = DirectoryNumber::kMaxLength;
+    std::vector<quint16> rank;
+    int rankBits = 0;
+    struct PackedPrefix {
+        WideKey ranks;
+        int length = 0;      // characters of the prefix that count (at most 7)
+        bool dashes = false; // all of them "-"
+    };
+    std::vector<std::vector<PackedPrefix>> packed;
     if (sort_key_ == SortByNumber) {
-        prefixes.resize(size_t(modules));
+        rank.assign(0x10000, 0);   // first 1 for every character that occurs, then its rank
+        rank[u'-'] = rank[0xFF] = 1;
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            rank[d] = 1;
+        for (int m = 0; m < modules; ++m)
+            for (const QString &p : registry_.module(m).prefixTable)
+                for (qsizetype i = 0; i < qMin<qsizetype>(p.size(), kChars); ++i)
+                    rank[p[i].unicode()] = 1;
+        quint16 next = 0;
+        for (quint16 &r : rank)
+            if (r)
+                r = ++next;
+        rankBits = bitsFor(next);
+        packed.resize(size_t(modules));
         for (int m = 0; m < modules; ++m) {
             const QStringList &table = registry_.module(m).prefixTable;
-            auto &packs = prefixes[size_t(m)];
-            packs.resize(size_t(table.size()));
+            packed[size_t(m)].resize(size_t(table.size()));
             for (qsizetype i = 0; i < table.size(); ++i) {
-                const QString &p = table[i];
-                PrefixPack &pack = packs[size_t(i)];
-                pack.length = int(qMin<qsizetype>(p.size(), DirectoryNumber::kMaxLength));
-                for (int c = 0; c < pack.length; ++c) {
-                    const char16_t u = p[c].unicode();
-                    if (u == 0 || u >= 0xFF)
-                        return false;
-                    pack.chars[c] = uchar(u);
+                PackedPrefix &pp = packed[size_t(m)][size_t(i)];
+                KeyWriter w(kChars * rankBits);
+                pp.length = int(qMin<qsizetype>(table[i].size(), kChars));
+                pp.dashes = true;
+                for (int c = 0; c < pp.length; ++c) {
+                    w.put(rank[table[i][c].unicode()], rankBits);
+                    pp.dashes = pp.dashes && table[i][c] == u'-';
                 }
+                pp.ranks = w.key();
             }
         }
     }
+    int primaryBits = 0;
+    switch (sort_key_) {
+    case SortByNumber: primaryBits = kChars * rankBits; break;
+    case SortByCategory: primaryBits = 8; break;
+    case SortByClass: primaryBits = 16; break;
+    default: break;
+    }
+    const int totalBits = primaryBits + moduleBits + lineBits;
 
-    std::vector<SortEntry> entries(static_cast<size_t>(count));
-    for (int pos = 0; pos < count; ++pos) {
-        const TSubscrCollectionItem &s = registry_.subscriber(pos);
-        SortEntry &e = entries[size_t(pos)];
-        e.moduleLine = moduleLineKey(s);
-        e.position = pos;
+    // The key's own part of a record (the number's 7 characters as the grid shows them).
+    auto writePrimary = [&](KeyWriter &w, const TSubscrCollectionItem &s) {
         switch (sort_key_) {
         case SortByNumber: {
-            const int m = s.moduleIndex;
-            const int p = s.prefixIndex;
-            if (m < 0 || m >= modules || p == DirectoryNumber::kNoPrefix || p < 0 || size_t(p) >= prefixes[size_t(m)].size()) {
-                e.primary = kNoNumberKey;
-                break;
+            const int fieldBits = kChars * rankBits;
+            const PackedPrefix *pp = nullptr;
+            if (s.moduleIndex >= 0 && s.moduleIndex < modules) {
+                const auto &prefixes = packed[size_t(s.moduleIndex)];
+                if (s.prefixIndex != DirectoryNumber::kNoPrefix && s.prefixIndex >= 0 && size_t(s.prefixIndex) < prefixes.size())
+                    pp = &prefixes[size_t(s.prefixIndex)];
             }
-            if (s.tensUnits < 0)
-                return false;
-            const PrefixPack &pack = prefixes[size_t(m)][size_t(p)];
-            uchar buf[16];
-            int n = pack.length;
-            std::copy(pack.chars, pack.chars + n, buf);
-            // Tens and units with at least two digits.
-            uchar digits[6];
-            int d = 0;
-            for (int v = s.tensUnits; v > 0 || d < 2; v /= 10)
-                digits[d++] = uchar('0' + v % 10);
-            while (d > 0)
-                buf[n++] = digits[--d];
-            n = qMin(n, DirectoryNumber::kMaxLength);
-            quint64 key = 0;
-            for (int i = 0; i < n; ++i)
-                key |= quint64(buf[i]) << (56 - 8 * i);
-            e.primary = key;
+            if (pp) {
+                // Tens and units: the number, with at least two digits when not negative.
+                char digits[8];
+                const int v = s.tensUnits;
+                int d = 0;
+                for (int a = v < 0 ? -v : v; a > 0 || d < (v < 0 ? 1 : 2); a /= 10)
+                    digits[d++] = char('0' + a % 10);
+                if (v < 0)
+                    digits[d++] = '-';
+                WideKey number = pp->ranks;
+                bool dashes = pp->dashes;
+                int n = pp->length;
+                for (; d > 0 && n < kChars; ++n) {
+                    const char c = digits[--d];
+                    dashes = dashes && c == '-';
+                    orAt(number, rank[quint8(c)], fieldBits - (n + 1) * rankBits);
+                }
+                // Cut to 7 characters, "-------" reads as a line without number.
+                if (!(n == kChars && dashes)) {
+                    w.putWide(number, fieldBits);
+                    break;
+                }
+            }
+            // A line without number: the single character FFh.
+            w.put(rank[0xFF], rankBits);
+            w.put(0, fieldBits - rankBits);
             break;
         }
-        case SortByCategory: e.primary = s.cliCategory; break;
-        case SortByClass: e.primary = quint16(s.classOfService + 0x8000); break;
-        default: e.primary = 0; break;
+        case SortByCategory: w.put(s.cliCategory, 8); break;
+        case SortByClass: w.put(quint16(s.classOfService + 0x8000), 16); break;
+        default: break;
+        }
+    };
+
+    bool narrow = totalBits <= 64;
+    if (narrow) {
+        items_.resize(static_cast<size_t>(count));
+        for (int pos = 0; pos < count && narrow; ++pos) {
+            const TSubscrCollectionItem &s = registry_.subscriber(pos);
+            narrow = s.moduleIndex >= minModule && s.moduleIndex < modules;
+            KeyWriter w(totalBits);
+            writePrimary(w, s);
+            w.put(quint64(s.moduleIndex - minModule), moduleBits);
+            w.put(quint64(quint16(s.lineNumber) - minLine), lineBits);
+            items_[size_t(pos)] = {w.key().lo, pos};
         }
     }
-    std::sort(entries.begin(), entries.end());
-    order_.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
-        order_[size_t(i)] = entries[size_t(i)].position;
-    return true;
-}
-
-void SubscriberTable::sortByTexts()
-{
-    const int count = registry_.subscriberCount();
-    std::vector<QString> texts(static_cast<size_t>(count));
-    for (int pos = 0; pos < count; ++pos)
-        texts[size_t(pos)] = numberSortText(registry_, registry_.subscriber(pos));
-    order_.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
-        order_[size_t(i)] = i;
-    std::sort(order_.begin(), order_.end(), [&](int a, int b) {
-        const int c = texts[size_t(a)].compare(texts[size_t(b)]);
-        if (c != 0)
-            return c < 0;
-        const quint32 ka = moduleLineKey(registry_.subscriber(a)), kb = moduleLineKey(registry_.subscriber(b));
-        return ka != kb ? ka < kb : a < b;
+    if (narrow) {
+        radixSort(items_, buffer_, totalBits);
+        const quint64 moduleMask = moduleBits == 0 ? 0 : (~quint64(0) >> (64 - moduleBits));
+        for (int i = 0; i < count; ++i) {
+            order_[size_t(i)] = items_[size_t(i)].position;
+            sorted_modules_[size_t(i)] = qint16(int((items_[size_t(i)].key >> lineBits) & moduleMask) + minModule);
+        }
+        return;
+    }
+    // Wider keys (an alphabet of hundreds of characters, a record of no module): the number in two
+    // words, then module and line, then the position.
+    struct Entry {
+        WideKey primary;
+        quint32 moduleLine;
+        qint32 position;
+    };
+    std::vector<Entry> entries(static_cast<size_t>(count));
+    for (int pos = 0; pos < count; ++pos) {
+        const TSubscrCollectionItem &s = registry_.subscriber(pos);
+        KeyWriter w(primaryBits);
+        writePrimary(w, s);
+        entries[size_t(pos)] = {w.key(), quint32(quint16(s.moduleIndex + 0x8000)) << 16 | quint16(s.lineNumber), pos};
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        if (a.primary != b.primary)
+            return a.primary < b.primary;
+        return a.moduleLine != b.moduleLine ? a.moduleLine < b.moduleLine : a.position < b.position;
     });
+    for (int i = 0; i < count; ++i) {
+        order_[size_t(i)] = entries[size_t(i)].position;
+        sorted_modules_[size_t(i)] = qint16(int(entries[size_t(i)].moduleLine >> 16) - 0x8000);
+    }
 }
 
 void SubscriberTable::refresh()
 {
-    if (!sortFast())
-        sortByTexts();
+    sortByKeys();
+    registry_.setSubscriberListOrder(order_);
     total_ = registry_.subscriberCount();
 
     std::vector<char> shown(size_t(registry_.count()));
@@ -198,10 +342,10 @@ void SubscriberTable::refresh()
         shown[size_t(m)] = registry_.module(m).dataState != 0 && (filter_module_ == kAllModules || filter_module_ == m);
     visible_.clear();
     visible_.reserve(order_.size());
-    for (int pos : order_) {
-        const int m = registry_.subscriber(pos).moduleIndex;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const int m = sorted_modules_[i];
         if (m >= 0 && size_t(m) < shown.size() && shown[size_t(m)])
-            visible_.push_back(pos);
+            visible_.push_back(order_[i]);
     }
 }
 

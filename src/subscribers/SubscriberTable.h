@@ -10,14 +10,15 @@ struct TSubscrCollectionItem;
 // sort key, narrowed to the modules the filter lets through, with the remembered selection that
 // survives every rebuild. The registry's list keeps its records in the order of creation (positions
 // never change, and the grid's hidden column is such a position); this table keeps the sorted order
-// beside it. Plain data for the subscriber page and its model; owned by the page.
+// beside it and hands it to the registry as the order of the global list. Plain data for the
+// subscriber page and its model; owned by the page.
 class SubscriberTable {
 public:
     enum SortKey { SortByNumber = 0, SortByModule = 1, SortByLine = 2, SortByCategory = 3, SortByClass = 4 };
     static constexpr int kSortKeyCount = 5;
     enum Column { ColNumber, ColModule, ColLine, ColCategory, ColClass, ColGroup, ColPacket, ColBoard, ColIndex, ColumnCount };
 
-    explicit SubscriberTable(const ModuleRegistry &registry);
+    explicit SubscriberTable(ModuleRegistry &registry);
 
     const ModuleRegistry &registry() const { return registry_; }
 
@@ -30,8 +31,9 @@ public:
     int filterModule() const { return filter_module_; }
     void setFilterModule(int moduleIndex) { filter_module_ = moduleIndex; }
 
-    // Sorts every record with the comparison of the sort key, then takes the rows: the records whose
-    // module the filter lets through and whose module's data have been read (data state not 0).
+    // Sorts every record with the comparison of the sort key (the registry's list takes that order),
+    // then takes the rows: the records whose module the filter lets through and whose module's data
+    // have been read (data state not 0).
     void refresh();
 
     // Records in the global list at the last refresh, and the rows shown.
@@ -74,15 +76,23 @@ public:
     // Upper-case hexadecimal with at least the given digits; a negative table mark shows as FF.
     static QString hex(int value, int digits);
 
-private:
-    bool sortFast();
-    void sortByTexts();
+    // One record in the sort: its key and its position.
+    struct KeyedPosition {
+        quint64 key;
+        qint32 position;
+    };
 
-    const ModuleRegistry &registry_;
+private:
+    void sortByKeys();
+
+    ModuleRegistry &registry_;
     int sort_key_ = SortByModule;
     int filter_module_ = kAllModules;
     int total_ = 0;
     int remembered_ = -1;
     std::vector<int> order_;
+    std::vector<qint16> sorted_modules_;   // the module of each record of order_
     std::vector<int> visible_;
+    // Room of the sort, kept from one refresh to the next.
+    std::vector<KeyedPosition> items_, buffer_;
 };

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void serverNodesFromTheLink();
     void moduleRows_data();
     void moduleRows();
+    void progressStepsShowEveryWholePercent();
     void checkPropagation();
     void mtx32Branch();
     void mtx128Branch();
@@ -122,6 +123,49 @@ void EquipmentTreeTest::moduleRows()
     QCOMPARE(n->text[M::ColDevice], device);
     QCOMPARE(n->text[M::ColStatus], status);
     QCOMPARE(n->icon, icon);
+}
+
+void EquipmentTreeTest::progressStepsShowEveryWholePercent()
+{
+    EquipmentFixture f;
+    const int reading = f.registry->AddModule(0, 1, 2);
+    const int other = f.registry->AddModule(0, 0, 2);
+    f.registry->module(reading).operationState = 2;
+    f.registry->ProgressReset(reading);
+    QSignalSpy line(f.registry.get(), &ModuleRegistry::statusLineChanged);
+    QSignalSpy progress(f.registry.get(), &ModuleRegistry::moduleProgressChanged);
+    QSignalSpy all(f.registry.get(), &ModuleRegistry::moduleNodesRefreshRequested);
+    // A step per reply of a full read: the views hear of it when the whole percent changes, and
+    // only of this module; its row shows it ten times a second, the last change never held back.
+    const int replies = 2112;
+    QStringList shown;
+    QSignalSpy rowChanged(&f.model(), &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < replies; ++i) {
+        f.registry->ProgressStep(reading, 100.0f / float(replies));
+        // The row follows ten times a second (here: when the test ends the interval).
+        if (i % 500 == 0) {
+            f.tree->showProgress();
+            QCOMPARE(f.module(reading)->text[M::ColStatus], EquipmentTree::statusText(f.registry->module(reading)));
+        }
+    }
+    QVERIFY(rowChanged.size() < 20);
+    // The last value is never lost.
+    QTRY_COMPARE(f.module(reading)->text[M::ColStatus], EquipmentTree::statusText(f.registry->module(reading)));
+    QCOMPARE(f.module(reading)->text[M::ColStatus], QStringLiteral("Чтение, 100% выполнено"));
+    for (const QList<QVariant> &args : line)
+        shown << args[0].toString();
+    QVERIFY2(shown.size() >= 99 && shown.size() <= 101, qPrintable(QString::number(shown.size())));
+    QCOMPARE(shown.removeDuplicates(), 0);
+    QCOMPARE(shown.last(), f.registry->statusLineText());
+    QCOMPARE(shown.last(), QStringLiteral("Чтение/запись, 100% выполнено"));
+    QCOMPARE(progress.size(), line.size());
+    for (const QList<QVariant> &args : progress)
+        QCOMPARE(args[0].toInt(), reading);
+    QCOMPARE(all.size(), 0);
+    QCOMPARE(f.module(other)->text[M::ColStatus], EquipmentTree::statusText(f.registry->module(other)));
+    // A step within the same whole percent changes nothing shown.
+    f.registry->ProgressStep(reading, 0.001f);
+    QCOMPARE(line.size(), shown.size());
 }
 
 void EquipmentTreeTest::checkPropagation()

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void statusReportsIntoTheRegistry();
     void allControlMachinesOffAlert();
     void moduleFramesToTheirDecoder();
+    void burstOfDatagramsReadWhole();
     void rackReadAtStartAndAfterDisconnect();
     void hostByNameAndFailedSystemConnect();
 
@@ -901,6 +902,26 @@ void ServerLinkTest::moduleFramesToTheirDecoder()
     }
     // Module frames are no terminal text.
     QCOMPARE(link.errorList().lines().size(), 0);
+}
+
+void ServerLinkTest::burstOfDatagramsReadWhole()
+{
+    // Datagrams that wait together are read one by one, none left behind, in the order sent.
+    fx->writeModules(QStringLiteral("[0:3]\r\nName=A\r\n"));
+    ScriptedServer srv;
+    srv.configReport = QByteArray::fromHex("03000808");
+    connectScripted(srv);
+    ServerLink &link = *fx->link;
+    QTRY_COMPARE_WITH_TIMEOUT(fx->registry->count(), 1, kWait);
+    QSignalSpy replies(&link, &ServerLink::moduleReplyReceived);
+    const int burst = 100;
+    for (int i = 0; i < burst; ++i)
+        srv.sendCmd(Cmd::FromModule, 0, QByteArray::fromHex("dd03b02201") + char(i) + char(i >> 8), 0x0F, 0xC3);
+    srv.sendCmd(Cmd::EchoRequest, 0, "marker");
+    QTRY_COMPARE_WITH_TIMEOUT(srv.cmdCount(Cmd::EchoReply, "marker"), 1, kWait);
+    QCOMPARE(replies.size(), burst);
+    for (int i = 0; i < burst; ++i)
+        QCOMPARE(replies.at(i).at(2).toByteArray(), QByteArray::fromHex("03b02201") + char(i) + char(i >> 8));
 }
 
 void ServerLinkTest::rackReadAtStartAndAfterDisconnect()

@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
 
+#include <QSet>
+#include <QStringDecoder>
 #include <QTest>
 
 class CodePageTest : public QObject {
@@ -8,6 +10,7 @@ private Q_SLOTS:
     void conversions_data();
     void conversions();
     void caseRules();
+    void encoderIsTheDecoderReversed();
 };
 
 void CodePageTest::conversions_data()
@@ -40,6 +43,34 @@ void CodePageTest::caseRules()
     QCOMPARE(CodePage::lower1251(QStringLiteral("Busy СТАТУС")), QStringLiteral("busy статус"));
     QCOMPARE(CodePage::upperLatin(QStringLiteral("ab ёж")), QStringLiteral("AB ёж"));
     QCOMPARE(CodePage::lowerLatin(QStringLiteral("AB ЁЖ")), QStringLiteral("ab ЁЖ"));
+}
+
+void CodePageTest::encoderIsTheDecoderReversed()
+{
+    // Every byte that names a character comes back from its character; every other character of
+    // the basic plane becomes "?" (exactness says so).
+    QStringDecoder library("windows-1251");
+    QSet<char16_t> mapped;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QString c = library.decode(QByteArrayView(&byte, 1));
+        QCOMPARE(CodePage::fromCp1251(QByteArrayView(&byte, 1)), c.isEmpty() ? QStringLiteral("?") : c);
+        if (c.isEmpty() || c.at(0) == QChar::ReplacementCharacter)
+            continue;
+        mapped.insert(c.at(0).unicode());
+        bool exact = false;
+        QCOMPARE(CodePage::toCp1251(c, &exact), QByteArray(1, byte));
+        QVERIFY(exact);
+        QCOMPARE(CodePage::toCp1251Char(c.at(0)), byte);
+    }
+    QVERIFY(mapped.size() >= 255);   // 98h may name no character
+    for (int u = 0; u < 0x10000; ++u) {
+        if (mapped.contains(char16_t(u)) || QChar::isSurrogate(char32_t(u)))
+            continue;
+        bool exact = true;
+        QCOMPARE(CodePage::toCp1251(QString(QChar(u)), &exact), QByteArray("?"));
+        QVERIFY(!exact);
+    }
 }
 
 QTEST_GUILESS_MAIN(CodePageTest)

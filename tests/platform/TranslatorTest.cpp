@@ -22,6 +22,7 @@ class TranslatorTest : public QObject {
 private Q_SLOTS:
     void languageFileChangesCaptionsAndRegistry();
     void yesNoMarkupWrappedOnce();
+    void textsHandedOutFollowEveryTranslation();
 };
 
 void TranslatorTest::languageFileChangesCaptionsAndRegistry()
@@ -76,6 +77,26 @@ void TranslatorTest::yesNoMarkupWrappedOnce()
     QCOMPARE(reg.yesMarkup(), QStringLiteral("<p align=\"center\"><font color=\"black\"><b>Yes</b></p>"));
     QCOMPARE(reg.noMarkup(), QStringLiteral("<p align=\"center\"><font color=\"black\">Нет</p>"));
     reg.clearTranslation();
+}
+
+void TranslatorTest::textsHandedOutFollowEveryTranslation()
+{
+    // The registry keeps the texts it handed out; a new translation, or none, is seen at once,
+    // also for a copy of the key.
+    StringRegistry &r = StringRegistry::instance();
+    r.clearTranslation();
+    const StringKey copy = kQuit;
+    QCOMPARE(S(kQuit), QString::fromUtf8(kQuit.builtin));
+    QCOMPARE(S(copy), QString::fromUtf8(kQuit.builtin));
+    r.setTranslation({{QStringLiteral("str5"), QStringLiteral("Quit?")}});
+    QCOMPARE(S(kQuit), QStringLiteral("Quit?"));
+    QCOMPARE(S(copy), QStringLiteral("Quit?"));
+    r.setTranslation({{QStringLiteral("STR6"), QStringLiteral("Other")}});
+    QCOMPARE(S(kQuit), QString::fromUtf8(kQuit.builtin));
+    r.setTranslation({{QStringLiteral("STR5"), QStringLiteral("Really quit?")}});
+    QCOMPARE(S(copy), QStringLiteral("Really quit?"));
+    r.clearTranslation();
+    QCOMPARE(S(kQuit), QString::fromUtf8(kQuit.builtin));
 }
 
 QTEST_MAIN(TranslatorTest)

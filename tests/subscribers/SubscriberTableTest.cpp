@@ -8,6 +8,7 @@
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <numeric>
 
 // The subscriber table without widgets: the sort comparison, the sorted and filtered rows, the
 // texts of the cells and the content of the service grid.
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void comparison();
     void sortFollowsTheComparison_data();
     void sortFollowsTheComparison();
+    void sortEqualsTheComparisonOnOddKeys_data();
+    void sortEqualsTheComparisonOnOddKeys();
     void filterAndCounts();
     void rememberedSelection();
     void cellTexts_data();
@@ -145,6 +148,62 @@ void SubscriberTableTest::sortFollowsTheComparison()
         QVERIFY2(c < 0, qPrintable(QStringLiteral("rows %1 and %2 out of order").arg(i - 1).arg(i)));
     }
     QCOMPARE(table.rowCount(), int(order.size()));
+}
+
+void SubscriberTableTest::sortEqualsTheComparisonOnOddKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("prefixes");
+    QStringList wide;   // more characters than one byte can rank
+    for (int i = 0; i < 300; ++i)
+        wide << QString(QChar(0x3000 + 2 * i)) + QChar(0x3001 + 2 * i) + QChar(u'7');
+    const QList<std::pair<const char *, QStringList>> tables{
+        {"Cyrillic and Latin letters", {QStringLiteral("2Я"), QStringLiteral("2я"), QStringLiteral("2A"), QStringLiteral("2a"),
+                                        QStringLiteral("Ё"), QString()}},
+        {"FFh and zero characters", {QString(QChar(0xFF)) + u'1', QString(QChar(0)) + u'5', QString(QChar(0xFF)),
+                                     QString(2, QChar(0xFF)), QStringLiteral("1")}},
+        {"dashes that read as no number", {QStringLiteral("-------"), QStringLiteral("------"), QStringLiteral("-----5"),
+                                           QStringLiteral("--"), QStringLiteral("-")}},
+        {"longer than 7 characters", {QStringLiteral("123456789"), QStringLiteral("1234567"), QStringLiteral("12345678"),
+                                      QStringLiteral("12345")}},
+        {"characters beyond the basic plane", {QStringLiteral("2😀"), QString(QChar(0xFF10)), QStringLiteral("2\uFFFD"),
+                                               QStringLiteral("2")}},
+        {"hundreds of characters", wide},
+    };
+    for (const auto &[name, table] : tables)
+        for (int key = 0; key < SubscriberTable::kSortKeyCount; ++key)
+            QTest::addRow("%s, key %d", name, key) << key << table;
+}
+
+void SubscriberTableTest::sortEqualsTheComparisonOnOddKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QStringList, prefixes);
+    SubscriberFixture f;
+    for (int m = 0; m < 3; ++m)
+        f.addModule(1, m + 1, prefixes);
+    // Lines anywhere in 16 bits (those above 7FFFh are negative in the record), tens and units
+    // also negative and of three digits, classes out of range; numbers shared by several lines.
+    QRandomGenerator rnd(777 + key);
+    for (int k = 0; k < 3000; ++k) {
+        const int m = int(rnd.bounded(3));
+        const int pos = f.modules().findOrAddSubscriber(m, qint16(rnd.bounded(65536)));
+        TSubscrCollectionItem &s = f.sub(pos);
+        s.prefixIndex = qint16(rnd.bounded(10) == 0 ? 255 : rnd.bounded(int(prefixes.size()) + 2));
+        s.tensUnits = qint16(int(rnd.bounded(140)) - 20);
+        s.cliCategory = quint8(rnd.bounded(256));
+        s.classOfService = qint16(int(rnd.bounded(40)) - 8);
+    }
+    std::vector<int> expected(size_t(f.modules().subscriberCount()));
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+        return SubscriberTable::compare(f.modules(), f.sub(a), f.sub(b), key) < 0;
+    });
+    SubscriberTable table(f.modules());
+    table.setSortKey(key);
+    table.refresh();
+    QVERIFY(table.sortedPositions() == expected);
+    QVERIFY(f.modules().subscriberListOrder() == expected);
 }
 
 void SubscriberTableTest::filterAndCounts()

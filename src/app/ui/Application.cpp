@@ -13,10 +13,16 @@
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
 
+#include "platform/ui/FrameThrottle.h"
+
 #include <QDialog>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QTimer>
+#include <chrono>
 #include <exception>
+
+Q_LOGGING_CATEGORY(lcStartup, "app.startup", QtWarningMsg)
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -129,6 +135,14 @@ int runZelvar(int argc, char **argv)
                          station.events().AddEvent(2, 1, -1, -1, S(app::kCopyDataReceived).arg(a).arg(b).arg(text));
                      });
 
+    // The main window paints at most once a frame, however fast replies change what it shows. Its
+    // first paint is logged (info level) with the monotonic clock, for start-up measurements.
+    auto *throttle = new FrameThrottle(&mainForm);
+    throttle->setFirstPaintCallback([] {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        qCInfo(lcStartup) << "main window painted at" << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
+                          << "ns";
+    });
     // The start-up login, before anything of the station is shown; the main window follows it. A
     // cancel has closed the main window (and the station) without questions.
     if (!mainForm.startupLogin() || terminating) {

@@ -150,6 +150,8 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     statusBar()->addPermanentWidget(lblUser_);
     connect(&station_.rights(), &AccessRights::rightsChanged, this, &TMainForm::showUser);
     showUser();
+    panels_timer_.setSingleShot(true);
+    connect(&panels_timer_, &QTimer::timeout, this, &TMainForm::showStatusPanels);
 
     const Settings &s = station_.settings();
     for (const char *hidden : {"TabSheet1", "TabSheet2", "TabSheet4", "TabSheet9", "tsIKVK", "TabSheet3"})
@@ -260,13 +262,30 @@ bool TMainForm::tabShown(const QString &name) const
 
 void TMainForm::setStatusPanel(int panel, const QString &text)
 {
-    if (panel >= 0 && panel < 4)
-        panels_[panel]->setText(text);
+    if (panel < 0 || panel >= 4)
+        return;
+    // A panel's new text lays the status bar out anew: a stream of texts (the percent of a read)
+    // is shown ten times a second, the last one always.
+    panel_texts_[panel] = text;
+    if (panels_timer_.isActive())
+        return;
+    if (!panels_shown_.isValid() || panels_shown_.elapsed() >= kPanelFrameMs)
+        showStatusPanels();
+    else
+        panels_timer_.start(int(kPanelFrameMs - panels_shown_.elapsed()));
+}
+
+void TMainForm::showStatusPanels()
+{
+    panels_shown_.start();
+    for (int i = 0; i < 4; ++i)
+        if (panels_[i]->text() != panel_texts_[i])
+            panels_[i]->setText(panel_texts_[i]);
 }
 
 QString TMainForm::statusPanel(int panel) const
 {
-    return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString();
+    return panel >= 0 && panel < 4 ? panel_texts_[panel] : QString();
 }
 
 void TMainForm::showLanguageMissing()

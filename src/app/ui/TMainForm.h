@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
 
 class Station;
@@ -44,6 +46,8 @@ public:
     QMenu *menuService() const { return mnuService_; }
     QMenu *menuHelp() const { return mnuHelp_; }
     QAction *debugAction() const { return Debug1_; }
+    // A status bar panel's text (shown at most ten times a second, the last text always) and the
+    // text as last set.
     void setStatusPanel(int panel, const QString &text);
     QString statusPanel(int panel) const;
     EventLogPage *eventLogPage() const { return event_page_; }
@@ -102,6 +106,8 @@ public:
     void applyLanguage();
 
 public Q_SLOTS:
+    // The panels' texts as last set are shown now (the frame timer's handler).
+    void showStatusPanels();
     void Exit1Click();
     void Help1Click();
     void Debug1Click();
@@ -144,6 +150,12 @@ private:
     QLabel *lblUser_ = nullptr;
     bool startup_login_ = false;
     QList<std::function<void()>> after_login_;
+    // The panels' texts, shown at most ten times a second (showStatusPanels): the percent of a
+    // read changes far faster than anybody reads it.
+    static constexpr qint64 kPanelFrameMs = 100;
+    QString panel_texts_[4];
+    QTimer panels_timer_;
+    QElapsedTimer panels_shown_;
     EventLogPage *event_page_ = nullptr;
     TfrmOpLog *frmOpLog_ = nullptr;
     ModuleSelectors *module_selectors_ = nullptr;

@@ -1,5 +1,7 @@
 #include "TLanCommForm.h"
 
+#include <QEvent>
+
 #include "link/ServerLink.h"
 #include "link/TSrvRecord.h"
 #include "platform/HexDump.h"
@@ -54,6 +56,7 @@ TLanCommForm::TLanCommForm(ServerLink &link, QWidget *parent) : QWidget(parent, 
     Memo1_ = makeMemo(QStringLiteral("Memo1"), this);
     HexEditor1_ = makeMemo(QStringLiteral("HexEditor1"), this);
     HexEditor1_->setMaximumBlockCount(0);
+    HexEditor1_->installEventFilter(this);
     PageControl1_->addTab(page(QStringLiteral("TabSheet1"), Memo2_), QStringLiteral("Packets"));
     PageControl1_->addTab(page(QStringLiteral("TabSheet2"), Memo1_), QStringLiteral("Log"));
     PageControl1_->addTab(page(QStringLiteral("TabSheet3"), HexEditor1_), QStringLiteral("Memory"));
@@ -135,6 +138,16 @@ void TLanCommForm::setModuleNames(const QStringList &names)
 
 void TLanCommForm::setMemoryImage(const QByteArray &image)
 {
+    memory_image_ = image;
+    memory_image_pending_ = true;
+    if (HexEditor1_->isVisible())
+        showMemoryImage();
+}
+
+void TLanCommForm::showMemoryImage()
+{
+    memory_image_pending_ = false;
+    const QByteArray &image = memory_image_;
     QString text;
     text.reserve(image.size() / 16 * 76);
     for (qsizetype at = 0; at < image.size(); at += 16) {
@@ -144,6 +157,13 @@ void TLanCommForm::setMemoryImage(const QByteArray &image)
         text += hexDump(QByteArrayView(image).sliced(at, qMin<qsizetype>(16, image.size() - at)));
     }
     HexEditor1_->setPlainText(text);
+}
+
+bool TLanCommForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == HexEditor1_ && event->type() == QEvent::Show && memory_image_pending_)
+        showMemoryImage();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TLanCommForm::addMemo1Line(const QString &line) { Memo1_->appendPlainText(line); }

@@ -34,7 +34,8 @@ public:
 public Q_SLOTS:
     // The modules with a machine in RUN or monitor state.
     void setModuleNames(const QStringList &names);
-    // Shows a module's memory image (word address a at byte 2a).
+    // Shows a module's memory image (word address a at byte 2a). The view is filled when it is
+    // shown: a read that ends while nobody looks costs no rendering of 64 KiB of hexadecimal.
     void setMemoryImage(const QByteArray &image);
     void addMemo1Line(const QString &line);
     void addTrafficLine(const QString &line);
@@ -47,7 +48,12 @@ public Q_SLOTS:
     void btnSendClick();
     void updateWidgets();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void showMemoryImage();
+
     ServerLink &link_;
     ModuleTarget target_;
     QTabWidget *PageControl1_;
@@ -62,4 +68,6 @@ private:
     QPushButton *btnSend_;
     QLineEdit *edtPacket_;
     QComboBox *cbxModule2_;
+    QByteArray memory_image_;
+    bool memory_image_pending_ = false;
 };
