@@ -52,13 +52,19 @@ inline constexpr StringKey kModuleBusy{"STR275", "Модуль %1 занят о�
 // The re-crossing journal file.
 inline constexpr StringKey kCrossJournalUnreadable{"STR276", "Не удалось прочитать журнал перекроссировки %1: %2"};
 inline constexpr StringKey kCrossJournalNotSaved{"STR277", "Не удалось записать журнал перекроссировки %1: %2"};
+// Keys from the end of the block (STR299 downwards).
+inline constexpr StringKey kCrossJournalNotRead{"STR299", "Журнал перекроссировки %1 прочитан не полностью (%2): он не будет перезаписан"};
+inline constexpr StringKey kCrossJournalKeptAside{"STR298", "Журнал перекроссировки %1, который не удалось прочитать, сохранён как %2"};
+inline constexpr StringKey kCrossUnknownHeader{"STR297", "неизвестный заголовок"};
+inline constexpr StringKey kCrossBadRow{"STR296", "неверная строка %1"};
 
 inline constexpr StringKey kAll[] = {
     kColNumber, kColModule, kColLine, kColCategory, kColClass, kColGroup, kColPacket, kColBoard, kTotal, kShown,
     kServices, kAllowed, kActive, kSubscriberData, kLastName, kFirstName, kMiddleName, kAddress, kComment, kKitActive,
     kKitBlocked, kHintPrefix, kHintNumber, kHintClass, kReCrossQuestion, kReCrossLog, kGridStandardClass,
     kGridExtendedClass, kListStandardClass, kListExtendedClass, kBoardTypes[0], kBoardTypes[1], kBoardTypes[2],
-    kBoardTypes[3], kBoardUnknown, kModuleBusy, kCrossJournalUnreadable, kCrossJournalNotSaved};
+    kBoardTypes[3], kBoardUnknown, kModuleBusy, kCrossJournalUnreadable, kCrossJournalNotSaved,
+    kCrossJournalNotRead, kCrossJournalKeptAside, kCrossUnknownHeader, kCrossBadRow};
 
 // Rows 1..20 of an MTX module's service grid (and of the class-of-service grid).
 inline constexpr StringKey kMtxServiceNames[] = {
