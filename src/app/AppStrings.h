@@ -26,8 +26,12 @@ inline constexpr StringKey kApplyKoQuestion{"STR18", "Внести измене�
 inline constexpr StringKey kWriteChangesOf{"STR19", "Записать изменения "};
 inline constexpr StringKey kBlackListQuoted{"STR20", "\"Черного списка\""};
 
+// Keys from the end of the block (STR38 downwards; STR39 is the platform layer's).
+inline constexpr StringKey kSettingReplaced{"STR38", "Значение \"%2\" ключа %1 файла zelvar.ini не имеет смысла, взято значение по умолчанию %3"};
+
 inline constexpr StringKey kAll[] = {kProgramStarted, kProgramClosed, kIniFileError, kLocalizationNotFound, kFileNotFound,
                                      kQuitQuestion, kQuitUnsavedQuestion, kMainCaption, kSubTransBadSlot, kDirectoryRenamed,
                                      kErrorsLogFailed, kCopyDataReceived, kHelpNotFound, kConfirm, kError, kInformation,
-                                     kWarning, kLogFileFailed, kApplyKoQuestion, kWriteChangesOf, kBlackListQuoted};
+                                     kWarning, kLogFileFailed, kApplyKoQuestion, kWriteChangesOf, kBlackListQuoted,
+                                     kSettingReplaced};
 } // namespace app
