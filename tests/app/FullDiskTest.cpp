@@ -123,7 +123,7 @@ void FullDiskTest::closeOnAFullDisk()
     f.station->crossJournal().setJournal({cross});
     f.station->close();
 
-    const QStringList events = f.eventMessages();
+    const QStringList events = f.told;
     const qsizetype stop = events.lastIndexOf(QStringLiteral("---------- Программа Векса закрыта ----------"));
     QCOMPARE(stop, events.size() - 1);
     QStringList failures;
@@ -138,7 +138,7 @@ void FullDiskTest::closeOnAFullDisk()
     QVERIFY(failures[1].contains(QStringLiteral("журнал перекроссировки")));
     QVERIFY(failures[2].contains(QStringLiteral("справочник абонентов")));
     f.station->destroy();
-    QCOMPARE(f.eventMessages().size(), events.size());
+    QCOMPARE(f.told.size(), events.size());   // nothing after the stop line
     f.station.reset();
     ::umount(QFile::encodeName(data).constData());
 }

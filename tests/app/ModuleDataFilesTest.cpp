@@ -724,8 +724,7 @@ void ModuleDataFilesTest::damagedRecordsAreDropped()
     QCOMPARE(told, 1);
     // The next start finds nothing to report.
     f.restart();
-    for (const QString &m : f.eventMessages())
-        QVERIFY2(!m.contains(QStringLiteral("повреждён")) || m.contains(aside[0]), qPrintable(m));
+    QCOMPARE(f.told.filter(QStringLiteral("повреждён")).size(), 1);
     QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("*.bad")}).size(), 1);
 }
 

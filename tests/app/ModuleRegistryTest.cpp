@@ -300,7 +300,7 @@ void ModuleRegistryTest::numbersThatMakeNoSenseTakeDefaults()
         // The module is still usable: its value is replaced, not its configuration refused.
         QCOMPARE(int(m.operationState), 1);
     }
-    const QString events = f.eventMessages().join(u'|');
+    const QString events = f.told.join(u'|');
     QVERIFY(events.contains(QStringLiteral("Значение \"0\" ключа Timeout в секции [1:5] файла modules.ini не имеет смысла, взято значение по умолчанию 4000")));
     QVERIFY(events.contains(QStringLiteral("Значение \"0\" ключа RetryCnt в секции [1:5] файла modules.ini не имеет смысла, взято значение по умолчанию 3")));
     QVERIFY(events.contains(QStringLiteral("Значение \"-20\" ключа Timeout в секции [1:6]")));

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTest>
 #include <unistd.h>
 

@@ -1025,13 +1025,15 @@ void ServerLinkTest::strayDatagramsLeaveTheConnection()
     stray.port = 4321;
     stray.data = "NO SERVICE";
     srv.sys.writeDatagram(encodeSystemPacket(stray), srv.station, srv.stationSysPort);
-    // Then the server asks for a system echo: the answer shows that the stray one was read first.
+    // Then a program on the server's host asks for a system echo: the answer shows that the
+    // stray packet, queued before it, was read.
+    ScriptedServer sameHost;
     SystemPacket echo;
     echo.termId = 7;
     echo.code = Sys::EchoRequest;
     echo.data = "after the stray one";
-    srv.sys.writeDatagram(encodeSystemPacket(echo), srv.station, srv.stationSysPort);
-    QTRY_COMPARE_WITH_TIMEOUT(srv.sysCount(Sys::EchoReply), 1, kWait);
+    sameHost.sys.writeDatagram(encodeSystemPacket(echo), srv.station, srv.stationSysPort);
+    QTRY_COMPARE_WITH_TIMEOUT(sameHost.sysCount(Sys::EchoReply), 1, kWait);
 
     QCOMPARE(int(link.server(0).state), 6);
     QCOMPARE(link.server(0).cmdPort, cmdPort);
@@ -1039,8 +1041,10 @@ void ServerLinkTest::strayDatagramsLeaveTheConnection()
     QCOMPARE(box.size(), 0);
     for (const auto &e : fx->recorded)
         QVERIFY2(!e.text.startsWith(QStringLiteral("Сервер отказал в обслуживании")), qPrintable(e.text));
-    QVERIFY(fx->has(2, 2, QStringLiteral("Отброшен неожиданный системный пакет сервера: код %1, статус %2, состояние соединения 6")
-                              .arg(code).arg(status)));
+    // Logged (an open answer that comes late is ignored as before, without a word).
+    if (status != Sys::StatusAccepted)
+        QVERIFY(fx->has(2, 2, QStringLiteral("Отброшен неожиданный системный пакет сервера: код %1, статус %2, состояние соединения 6")
+                                  .arg(code).arg(status)));
     // The connection still carries traffic.
     srv.sendCmd(Cmd::EchoRequest, 0, "still there?");
     QTRY_COMPARE_WITH_TIMEOUT(srv.cmdCount(Cmd::EchoReply, "still there?"), 1, kWait);

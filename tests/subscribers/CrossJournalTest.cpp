@@ -314,7 +314,7 @@ void CrossJournalTest::journalNotReadIsNeverOverwritten()
     f.writeBytes(QStringLiteral("DATA/Cross.dat"), bytes);
     f.start();
     const QString path = f.station->crossJournalPath();
-    QVERIFY(f.eventMessages().contains(QStringLiteral("Журнал перекроссировки %1 прочитан не полностью (%2): он не будет перезаписан")
+    QVERIFY(f.told.contains(QStringLiteral("Журнал перекроссировки %1 прочитан не полностью (%2): он не будет перезаписан")
                                            .arg(path, problem)));
     QVERIFY(f.station->crossJournal().journal().empty());
     // A run that committed nothing leaves the file as it is, and makes no backup of it.
@@ -329,7 +329,7 @@ void CrossJournalTest::journalNotReadIsNeverOverwritten()
     const QStringList aside = QDir(f.dir.filePath(QStringLiteral("DATA"))).entryList({QStringLiteral("Cross.dat.*.bad")});
     QCOMPARE(aside.size(), 1);
     QCOMPARE(f.readBytes(QStringLiteral("DATA/") + aside[0]), bytes);
-    QVERIFY(f.eventMessages().contains(QStringLiteral("Журнал перекроссировки %1, который не удалось прочитать, сохранён как %2")
+    QVERIFY(f.told.contains(QStringLiteral("Журнал перекроссировки %1, который не удалось прочитать, сохранён как %2")
                                            .arg(path, f.dir.filePath(QStringLiteral("DATA/") + aside[0]))));
     QVERIFY(!QFileInfo::exists(path + QLatin1String(".bak")));
     CrossJournal saved;
