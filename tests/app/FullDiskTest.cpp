@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <functional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -49,14 +50,16 @@ bool enterMountNamespace()
     return ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-// Mounts a tmpfs of `bytes` at path and fills it up.
-bool fullDisk(const QString &path, int bytes)
+// Mounts a tmpfs of `bytes` at path, lets `before` put files on it, and fills it up.
+bool fullDisk(const QString &path, int bytes, const std::function<void()> &before = {})
 {
     if (!g_namespace)
         return false;
     const QByteArray options = "size=" + QByteArray::number(bytes);
     if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) != 0)
         return false;
+    if (before)
+        before();
     QFile filler(path + QStringLiteral("/filler"));
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
@@ -81,11 +84,12 @@ void FullDiskTest::writesSayTheDiskIsFull()
     const QString disk = dir.filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkpath(disk));
     const QString path = disk + QStringLiteral("/file.dat");
-    QFile old(path);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("the file as it was");
-    old.close();
-    if (!fullDisk(disk, 128 * 1024))
+    const bool full = fullDisk(disk, 128 * 1024, [&path] {
+        QFile old(path);
+        if (old.open(QIODevice::WriteOnly))
+            old.write("the file as it was");
+    });
+    if (!full)
         QSKIP("no mount namespace with a tmpfs here");
 
     QString error;

@@ -431,10 +431,11 @@ void ModuleDataFilesTest::modulesNotReachedAreCarriedOver()
     p.moduleIndex = qint16(partial);
     f.station->close();
 
-    // New records first, then the old ones of modules not analysed here, in their old order; the
-    // old records of 2:7 are gone, the truncated tail is dropped.
+    // New records first, then the old ones of modules not read completely here (2:8's lines of
+    // this run are not saved), in their old order; the old records of 2:7 are gone, the truncated
+    // tail is dropped.
     COMPARE_BYTES(f.readBytes(QStringLiteral("modules.dat")), (expected + old31));
-    COMPARE_BYTES(f.readBytes(QStringLiteral("subscr.dat")), (kSubscriberRecord + sub28 + sub31 + sub31));
+    COMPARE_BYTES(f.readBytes(QStringLiteral("subscr.dat")), (kSubscriberRecord + sub31 + sub28 + sub31));
 }
 
 void ModuleDataFilesTest::noSaveOrRestoreWhenOptionOff()

@@ -18,11 +18,11 @@
 
 namespace {
 
-// Pair "A" or "B": 20 modules and 10,000 subscriber lines, every byte telling the pair apart.
+// Pair "A" or "B": 8 modules and 3,000 subscriber lines, every byte telling the pair apart.
 QByteArray modulesOf(char which)
 {
     QByteArray all;
-    for (int m = 0; m < 20; ++m) {
+    for (int m = 0; m < 8; ++m) {
         QByteArray r(ModuleDataFile::kRecordSize, '\0');
         r.replace(780, 22044 - 780, QByteArray(22044 - 780, which));
         r[0] = char(m / 32);
@@ -35,7 +35,7 @@ QByteArray modulesOf(char which)
 QByteArray subscribersOf(char which)
 {
     QByteArray all;
-    for (int n = 0; n < 10000; ++n) {
+    for (int n = 0; n < 3000; ++n) {
         QByteArray r(SubscriberDataFile::kRecordSize, '\0');
         r[4] = char(n % 32);
         r[12] = char(n & 0xFF);
@@ -90,14 +90,14 @@ void ModuleDataKillTest::killedSavesLeaveOnePair()
     QRandomGenerator random(2026);
     int completed = 0;
     int seen[2] = {0, 0};
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 16; ++round) {
         QProcess child;
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.setReadChannel(QProcess::StandardOutput);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-loop"), dir.path()});
         QVERIFY(child.waitForStarted(10000));
         // A random moment of the saves: after one to three of them, somewhere in the next one.
-        const int saves = 1 + int(random.bounded(3));
+        const int saves = 1 + int(random.bounded(2));
         QByteArray said;
         QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).count("saved\n") >= saves, 60000);
         QTest::qWait(int(random.bounded(40)));

@@ -147,8 +147,8 @@ void StationTest::settingsThatMakeNoSenseAreToldOnce()
         if (station.events().at(i).message.contains(QStringLiteral("не имеет смысла")))
             told << station.events().at(i).message;
     QCOMPARE(told, (QStringList{
-        QStringLiteral("Значение \"0\" ключа EventTableMax файла zelvar.ini не имеет смысла, взято значение по умолчанию 10000"),
-        QStringLiteral("Значение \"-7\" ключа ErrorListMax файла zelvar.ini не имеет смысла, взято значение по умолчанию 1000")}));
+        QStringLiteral("Значение \"-7\" ключа ErrorListMax файла zelvar.ini не имеет смысла, взято значение по умолчанию 1000"),
+        QStringLiteral("Значение \"0\" ключа EventTableMax файла zelvar.ini не имеет смысла, взято значение по умолчанию 10000")}));
     station.close();
 }
 
