@@ -107,7 +107,7 @@ void ServerLinkTest::serversFileOrderAndDefaults()
     QCOMPARE(link.server(2).name, QStringLiteral("Mid"));
     QCOMPARE(link.server(0).host, QStringLiteral("10.0.0.9"));
     QCOMPARE(link.server(1).host, QStringLiteral("127.0.0.1"));
-    QCOMPARE(link.server(1).termId, quint8(300 & 0xFF));
+    QCOMPARE(link.server(1).termId, quint8(255));    // beyond 8 bits: makes no sense, the default
     QCOMPARE(link.server(1).retryLimit, qint16(3));   // not a number: the default, and a warning
     QCOMPARE(link.server(2).srvTimer->interval(), 5000);
     QCOMPARE(link.server(2).activityTimer->interval(), 15000);
@@ -1106,7 +1106,7 @@ void ServerLinkTest::nonsenseServerValuesTakeDefaults()
     QCOMPARE(fx->count(text), 1);
     int told = 0;
     for (const auto &e : fx->recorded)
-        told += e.text.contains(QLatin1String("не имеет смысла"));
+        told += e.text.contains(QStringLiteral("не имеет смысла"));
     QCOMPARE(told, 1);
 }
 
