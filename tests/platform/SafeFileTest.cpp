@@ -23,47 +23,85 @@ private Q_SLOTS:
 void SafeFileTest::renameIsSyncedWithItsDirectory_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("write") << QStringLiteral("--write");
-    QTest::newRow("replace") << QStringLiteral("--replace");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("write of a new file") << QStringLiteral("--write") << false;
+    QTest::newRow("write over a file") << QStringLiteral("--write") << true;
+    QTest::newRow("replace") << QStringLiteral("--replace") << true;
+}
+
+// One traced call: "1234  fsync(5)       = 0" (strace pads short calls before the result).
+struct TracedCall {
+    QString pid;
+    QString name;
+    QString arguments;
+    QString result;
+};
+
+static QList<TracedCall> tracedCalls(const QByteArray &trace)
+{
+    static const QRegularExpression call(QStringLiteral("^(\\d+)\\s+(\\w+)\\((.*)\\)\\s+=\\s+(-?\\d+)"));
+    QList<TracedCall> calls;
+    for (const QString &line : QString::fromLocal8Bit(trace).split(u'\n')) {
+        const QRegularExpressionMatch m = call.match(line);
+        if (m.hasMatch())
+            calls.append({m.captured(1), m.captured(2), m.captured(3), m.captured(4)});
+    }
+    return calls;
 }
 
 void SafeFileTest::renameIsSyncedWithItsDirectory()
 {
     QFETCH(QString, how);
+    QFETCH(bool, targetExists);
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         QSKIP("strace is not installed");
     QTemporaryDir dir;
+    QTemporaryDir traceDir;
     const QString target = dir.filePath(QStringLiteral("modules.dat"));
-    const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+    if (targetExists) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old content");
+    }
+    const QString trace = traceDir.filePath(QStringLiteral("trace.txt"));
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
-                     QStringLiteral("trace=rename,renameat,renameat2,linkat,open,openat,fsync,fdatasync"), QStringLiteral("-o"), trace,
-                     QCoreApplication::applicationFilePath(), how, target});
+                     QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,linkat,open,openat"),
+                     QStringLiteral("-o"), trace, QCoreApplication::applicationFilePath(), how, target});
     QVERIFY(p.waitForFinished(60000));
-    if (p.exitCode() != 0)
-        QSKIP("strace cannot trace here");
     QFile t(trace);
+    if (p.exitCode() != 0 && (!t.exists() || t.size() == 0))
+        QSKIP("strace cannot trace here");
+    QCOMPARE(p.exitCode(), 0);
     QVERIFY(t.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLocal8Bit(t.readAll()).split(u'\n');
-    // The new file's name given (a rename, or the link of an unnamed temporary file), then the
-    // directory opened and synced.
-    qsizetype renamed = -1;
-    for (qsizetype i = 0; i < lines.size() && renamed < 0; ++i)
-        if ((lines[i].contains(QLatin1String("rename")) || lines[i].contains(QLatin1String("linkat")))
-            && lines[i].contains(u'"' + target + u'"') && lines[i].contains(QLatin1String("= 0")))
-            renamed = i;
-    QVERIFY2(renamed >= 0, "the target was never given its name");
-    const QRegularExpression openDir(QStringLiteral("open(at)?\\(.*\"%1\".*O_DIRECTORY.*\\) = (\\d+)").arg(QRegularExpression::escape(dir.path())));
+    const QList<TracedCall> calls = tracedCalls(t.readAll());
+
+    QFile written(target);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("new content"));
+
+    // The new file's name given (a rename, or the link of an unnamed temporary file)...
+    const QString quotedTarget = u'"' + target + u'"';
+    qsizetype named = -1;
+    for (qsizetype i = 0; i < calls.size() && named < 0; ++i)
+        if ((calls[i].name.startsWith(QLatin1String("rename")) || calls[i].name == QLatin1String("linkat"))
+            && calls[i].arguments.contains(quotedTarget) && calls[i].result == QLatin1String("0"))
+            named = i;
+    QVERIFY2(named >= 0, "the target was never given its name");
+    // ...then its directory opened read-only as a directory, and that descriptor synced.
+    const QString quotedDir = u'"' + QDir(dir.path()).absolutePath() + u'"';
     bool synced = false;
-    for (qsizetype i = renamed + 1; i < lines.size() && !synced; ++i) {
-        const QRegularExpressionMatch m = openDir.match(lines[i]);
-        if (!m.hasMatch())
+    for (qsizetype i = named + 1; i < calls.size() && !synced; ++i) {
+        const TracedCall &open = calls[i];
+        if (!open.name.startsWith(QLatin1String("open")) || !open.arguments.contains(quotedDir)
+            || !open.arguments.contains(QLatin1String("O_DIRECTORY")) || !open.arguments.contains(QLatin1String("O_RDONLY"))
+            || open.result.startsWith(u'-'))
             continue;
-        const QString fd = m.captured(2);
-        for (qsizetype j = i + 1; j < lines.size() && !synced; ++j)
-            synced = lines[j].contains(QRegularExpression(QStringLiteral("f(data)?sync\\(%1\\) = 0").arg(fd)));
+        for (qsizetype j = i + 1; j < calls.size() && !synced; ++j)
+            synced = calls[j].pid == open.pid && calls[j].name.endsWith(QLatin1String("sync"))
+                && calls[j].arguments == open.result && calls[j].result == QLatin1String("0");
     }
     QVERIFY2(synced, "the directory was not synced after the rename");
 }
