@@ -64,12 +64,13 @@ LoadedFile load(const QString &path)
 }
 
 // Stray temporary files of a save that a kill cut short ("modules.dat.new.XXXXXX" of the atomic
-// write, and the ".new" files themselves once the pair is settled).
-void removeLeftovers(const QString &path)
+// write, and the ".new" files themselves once the pair is settled; "modules.dat.pair.XXXXXX" of
+// the marker's atomic write).
+void removeLeftovers(const QString &path, QLatin1String suffix = QLatin1String(".new"))
 {
     const QFileInfo info(path);
     QDir dir = info.absoluteDir();
-    const QString prefix = info.fileName() + QLatin1String(".new");
+    const QString prefix = info.fileName() + suffix;
     for (const QString &name : dir.entryList({prefix + QLatin1String("*")}, QDir::Files | QDir::Hidden))
         dir.remove(name);
 }
@@ -175,6 +176,7 @@ QList<ModuleDataPair::Finding> ModuleDataPair::check(const QDateTime &now)
             && settle(subscr_path_, subscr, marker->second, &completed);
         if (!matches) {
             QFile::remove(markerPath());
+            removeLeftovers(markerPath(), QLatin1String("."));
             removeLeftovers(modules_path_);
             removeLeftovers(subscr_path_);
             if (!modules.exists && !subscr.exists)
@@ -189,6 +191,7 @@ QList<ModuleDataPair::Finding> ModuleDataPair::check(const QDateTime &now)
         if (completed)
             findings.append({1, S(registry::kPairCompleted).arg(fileName(modules_path_), fileName(subscr_path_))});
     }
+    removeLeftovers(markerPath(), QLatin1String("."));
     removeLeftovers(modules_path_);
     removeLeftovers(subscr_path_);
 
