@@ -197,7 +197,7 @@ void ModuleRegistry::readModuleSection(int index)
     m.HndCount = quint8(hndCount);
     m.diagType = qint16(integer("DiagType", -1));
     m.BaseAddr = parseBaseAddr(ini.readString(section, QStringLiteral("BaseAddr"), QStringLiteral("0")));
-    m.RetryCnt = qint16(atLeast("RetryCnt", 3, 1, 0x7FFF));
+    m.RetryCnt = qint16(atLeast("RetryCnt", 3, 0, 0x7FFF));
     m.Timeout = atLeast("Timeout", 4000, 1, std::numeric_limits<int>::max());
     m.MTX128 = flag("MTX128");
     m.KoMask = hex("KoMask", "7FFFFFFF");
