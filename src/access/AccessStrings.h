@@ -29,12 +29,13 @@ inline constexpr StringKey kForceError{"STR446", "Ошибка!"};
 // Failures of the password file itself (the old file always stays whole).
 inline constexpr StringKey kReadFailed{"STR447", "Не удалось прочитать файл %1: %2"};
 inline constexpr StringKey kWriteFailed{"STR448", "Не удалось записать файл %1: %2. Изменения не сохранены."};
+inline constexpr StringKey kFileDamaged{"STR458", "Файл %1 повреждён, первая испорченная запись: %2 (байт %3). Взяты только целые записи; файл не будет перезаписан, пока его не восстановят"};
 
 inline constexpr StringKey kAll[] = {kEnterLoginPassword, kWrongLoginPassword, kNotFound, kWrongData, kWrongPassword,
                                      kOpLogPasswordChange, kOpLogUserChanged, kNewUserCaption, kNewUserPrompt,
                                      kUserExists, kCannotDeleteAdmin, kDeleteUserQuestion, kCannotChangeAdminPassword,
                                      kChangePasswordCaption, kNewPasswordPrompt, kForceConfirmed, kForceError,
-                                     kReadFailed, kWriteFailed};
+                                     kReadFailed, kWriteFailed, kFileDamaged};
 
 // Names of the rights as the users dialog shows them, right 0 first.
 inline constexpr StringKey kRightNames[] = {

@@ -45,7 +45,17 @@ QByteArray encode(const QList<UserRecord> &records)
     return w.take();
 }
 
-ReadStatus read(const QString &path, QList<UserRecord> *records, QString *error)
+bool isValid(const UserRecord &record, quint8 mask)
+{
+    if (record.loginLength < 1 || record.loginLength > UserRecord::kLoginSize || record.rights > 0x7FF)
+        return false;
+    for (const char c : XorString(record.scrambledLogin(), mask))
+        if (quint8(c) < 0x20)
+            return false;
+    return true;
+}
+
+ReadStatus read(const QString &path, quint8 mask, QList<UserRecord> *records, QString *error, Damage *damage)
 {
     records->clear();
     if (!QFileInfo::exists(path))
@@ -56,8 +66,29 @@ ReadStatus read(const QString &path, QList<UserRecord> *records, QString *error)
             *error = f.errorString();
         return ReadStatus::Unreadable;
     }
-    *records = decode(f.readAll());
-    return ReadStatus::Ok;
+    const QByteArray bytes = f.readAll();
+    Damage first;
+    ByteReader r(bytes);
+    for (qsizetype n = 1; r.remaining() > 0; ++n) {
+        const qsizetype offset = bytes.size() - r.remaining();
+        if (r.remaining() < UserRecord::kSize) {   // a cut last record
+            if (!first)
+                first = {n, offset};
+            break;
+        }
+        UserRecord u;
+        u.loginLength = r.u8();
+        u.loginField = r.bytes(UserRecord::kLoginSize);
+        u.digest = r.bytes(UserRecord::kDigestSize);
+        u.rights = r.le16();
+        if (isValid(u, mask))
+            records->append(u);
+        else if (!first)
+            first = {n, offset};
+    }
+    if (damage)
+        *damage = first;
+    return first ? ReadStatus::Damaged : ReadStatus::Ok;
 }
 
 bool write(const QString &path, const QList<UserRecord> &records, QString *error)

@@ -39,8 +39,21 @@ inline constexpr quint8 kDefaultMask = 0xA5;
 QList<UserRecord> decode(QByteArrayView bytes);
 QByteArray encode(const QList<UserRecord> &records);
 
-enum class ReadStatus { Ok, Missing, Unreadable };
-ReadStatus read(const QString &path, QList<UserRecord> *records, QString *error = nullptr);
+// Whether a record can have been written by a program: a login of 1 to 20 characters without
+// control bytes (descrambled with the mask), no right beyond the eleven.
+bool isValid(const UserRecord &record, quint8 mask);
+// The first record of a file that is not whole or not valid: its number from 1 and its offset.
+struct Damage {
+    qsizetype record = 0;   // 0: the file is whole
+    qsizetype offset = 0;
+    explicit operator bool() const { return record > 0; }
+};
+
+// Damaged: the file holds a record that is not valid or a cut last record; *records gets the
+// valid records and *damage the first bad one. Such a file is never rewritten.
+enum class ReadStatus { Ok, Missing, Unreadable, Damaged };
+ReadStatus read(const QString &path, quint8 mask, QList<UserRecord> *records, QString *error = nullptr,
+                Damage *damage = nullptr);
 // Rewrites the whole file atomically: a temporary file in the same directory replaces it, so a
 // failure at any point leaves the previous file whole. A new file is readable by its owner only.
 bool write(const QString &path, const QList<UserRecord> &records, QString *error = nullptr);

@@ -1,10 +1,11 @@
 #include "UserAccess.h"
 
 #include "AccessRights.h"
-#include "PasswordFile.h"
+#include "AccessStrings.h"
 #include "platform/CodePage.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 
 UserAccess::UserAccess(AccessRights &rights, const QString &path, quint8 mask)
     : rights_(rights), path_(path), mask_(mask)
@@ -14,11 +15,15 @@ UserAccess::UserAccess(AccessRights &rights, const QString &path, quint8 mask)
 UserAccess::CheckResult UserAccess::CheckUserName(const QString &login, const QString &password)
 {
     QList<UserRecord> records;
-    switch (PasswordFile::read(path_, &records, &error_)) {
+    bool damaged = false;
+    switch (PasswordFile::read(path_, mask_, &records, &error_, &damage_)) {
     case PasswordFile::ReadStatus::Missing:
         return CheckResult::FileMissing;
     case PasswordFile::ReadStatus::Unreadable:
         return CheckResult::FileUnreadable;
+    case PasswordFile::ReadStatus::Damaged:
+        damaged = true;
+        break;
     case PasswordFile::ReadStatus::Ok:
         break;
     }
@@ -30,18 +35,26 @@ UserAccess::CheckResult UserAccess::CheckUserName(const QString &login, const QS
             return CheckResult::Ok;
         }
     }
-    return CheckResult::NoMatch;
+    return damaged ? CheckResult::FileDamaged : CheckResult::NoMatch;
+}
+
+QString UserAccess::damageText() const
+{
+    return S(accessText::kFileDamaged).arg(QFileInfo(path_).fileName()).arg(damage_.record).arg(damage_.offset);
 }
 
 UserAccess::ChangeResult UserAccess::ChangePassword(const QString &login, const QString &oldPassword, bool force,
                                                     const QString &newPassword)
 {
     QList<UserRecord> records;
-    switch (PasswordFile::read(path_, &records, &error_)) {
+    switch (PasswordFile::read(path_, mask_, &records, &error_, &damage_)) {
     case PasswordFile::ReadStatus::Missing:
         return ChangeResult::FileMissing;
     case PasswordFile::ReadStatus::Unreadable:
         return ChangeResult::FileUnreadable;
+    case PasswordFile::ReadStatus::Damaged:
+        // Rewriting would drop the damaged records for good.
+        return ChangeResult::FileDamaged;
     case PasswordFile::ReadStatus::Ok:
         break;
     }

@@ -233,18 +233,29 @@ int main(int argc, char **argv)
 
     QList<UserRecord> records;
     QString error;
-    const PasswordFile::ReadStatus status = PasswordFile::read(path, &records, &error);
+    PasswordFile::Damage damage;
+    const PasswordFile::ReadStatus status = PasswordFile::read(path, mask, &records, &error, &damage);
     if (status == PasswordFile::ReadStatus::Unreadable)
         return fail(QStringLiteral("%1: cannot read: %2").arg(path, error));
     if (status == PasswordFile::ReadStatus::Missing && verb != QLatin1String("add"))
         return fail(QStringLiteral("%1: no such file").arg(path));
+    const QString damaged = QStringLiteral("%1: damaged at record %2 (byte %3): a cut record, a login of no or more "
+                                           "than 20 characters, control bytes in a login or unknown rights (is the "
+                                           "login mask right?)")
+                                .arg(path).arg(damage.record).arg(damage.offset);
 
     if (verb == QLatin1String("list")) {
+        // The valid records only: a damaged one would show bytes of no login.
+        out().flush();
         for (const UserRecord &u : records)
             out() << PasswordFile::loginText(u, mask).leftJustified(UserRecord::kLoginSize) << ' '
                   << QString::number(u.rights, 16).toUpper().rightJustified(3, u'0') << '\n';
-        return ExitOk;
+        out().flush();
+        return status == PasswordFile::ReadStatus::Damaged ? fail(damaged) : ExitOk;
     }
+    // A rewrite would drop the damaged records for good; the file stays as it is for repair.
+    if (status == PasswordFile::ReadStatus::Damaged)
+        return fail(damaged + QStringLiteral("; the file is not rewritten"));
 
     const qsizetype at = PasswordFile::findLogin(records, login, mask);
     if (verb == QLatin1String("add")) {

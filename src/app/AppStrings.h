@@ -28,9 +28,12 @@ inline constexpr StringKey kBlackListQuoted{"STR20", "\"Черного спис�
 inline constexpr StringKey kUserInStatus{"STR600", "Пользователь: "};
 inline constexpr StringKey kHelpCaption{"STR602", "Справка Zelvar"};
 
+// Keys from the end of the block (STR38 downwards; STR39 is the platform layer's).
+inline constexpr StringKey kSettingReplaced{"STR38", "Значение \"%2\" ключа %1 файла zelvar.ini не имеет смысла, взято значение по умолчанию %3"};
+
 inline constexpr StringKey kAll[] = {kProgramStarted, kProgramClosed, kIniFileError, kLocalizationNotFound, kFileNotFound,
                                      kQuitQuestion, kQuitUnsavedQuestion, kMainCaption, kSubTransBadSlot, kDirectoryRenamed,
                                      kErrorsLogFailed, kCopyDataReceived, kHelpNotFound, kConfirm, kError, kInformation,
                                      kWarning, kLogFileFailed, kApplyKoQuestion, kWriteChangesOf, kBlackListQuoted,
-                                     kUserInStatus, kHelpCaption};
+                                     kUserInStatus, kHelpCaption, kSettingReplaced};
 } // namespace app

@@ -15,6 +15,25 @@ QString readText(ByteReader &r, int fieldSize)
     return CodePage::fromCp1251(QByteArrayView(chars).first(qMin<qsizetype>(len, chars.size())));
 }
 
+// A text field as a save writes it: a length within the field and no control bytes in the text.
+bool validText(QByteArrayView field)
+{
+    const int len = quint8(field[0]);
+    if (len > field.size() - 1)
+        return false;
+    for (int i = 1; i <= len; ++i)
+        if (quint8(field[i]) < 0x20)
+            return false;
+    return true;
+}
+
+bool validNumbers(QByteArrayView record)
+{
+    const qint32 server = SavedRecords::serverNr(record);
+    const qint32 module = SavedRecords::moduleNr(record);
+    return server >= 0 && server <= SavedRecords::kMaxServerNr && module >= 0 && module <= SavedRecords::kMaxModuleNr;
+}
+
 template<size_t N>
 void readArray(ByteReader &r, std::array<quint8, N> &out)
 {
@@ -94,6 +113,16 @@ void decode(QByteArrayView record, TModulesCollectionItem &m)
     readArray(r, m.isdnBytes);
 }
 
+bool isValid(QByteArrayView record)
+{
+    if (record.size() != kRecordSize || !validNumbers(record))
+        return false;
+    for (int i = 0; i < TModulesCollectionItem::kPrefixCount; ++i)
+        if (!validText(record.sliced(12 + 6 * i, 6)))
+            return false;
+    return validText(record.sliced(22045, 256)) && validText(record.sliced(22301, 256));
+}
+
 } // namespace ModuleDataFile
 
 namespace SubscriberDataFile {
@@ -154,6 +183,21 @@ void decode(QByteArrayView record, TSubscrCollectionItem &s)
     s.prevEquipped = r.u8();
     s.lineBoardType = r.u8();
     s.notMonitored = r.u8();
+}
+
+bool isValid(QByteArrayView record)
+{
+    if (record.size() != kRecordSize || !validNumbers(record))
+        return false;
+    if (ByteReader(record, 12).sle16() < 0)     // line number
+        return false;
+    // Yes/no bytes: the bans and the SOVA bit (23..25, 28), their previous values (38..41), the
+    // service flags (47..56), equipped and its previous value, not monitored (57, 58, 60).
+    static constexpr int kFlags[] = {23, 24, 25, 28, 38, 39, 40, 41, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 60};
+    for (const int at : kFlags)
+        if (quint8(record[at]) > 1)
+            return false;
+    return validText(record.sliced(42, 5));
 }
 
 } // namespace SubscriberDataFile

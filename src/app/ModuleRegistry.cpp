@@ -1,11 +1,12 @@
 #include "ModuleRegistry.h"
 
 #include "ModuleDataFiles.h"
+#include "ModuleDataPair.h"
 #include "RegistryStrings.h"
 #include "Settings.h"
 #include "events/EventLog.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
-#include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
 
 #include <QLoggingCategory>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <cmath>
 #include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcRegistry, "app.registry", QtWarningMsg)
 
@@ -138,8 +140,8 @@ void ModuleRegistry::readModuleSection(int index)
     m.lbr8Sequence = 0;
 
     const QString fileName = settings_.modulesIniFile;
-    const QString path = dir_.file(fileName);
-    const IniFile ini = IniFile::load(path);
+    modules_ini_.setPath(dir_.file(fileName));
+    const IniFile &ini = modules_ini_.get();
     const QString section = QString::number(m.serverNr) + u':' + QString::number(m.moduleNr);
     if (!ini.hasSection(section)) {
         events_.AddModuleEvent(1, 2, index, S(registry::kNoModuleSection) + QString::number(m.moduleNr)
@@ -173,6 +175,16 @@ void ModuleRegistry::readModuleSection(int index)
         return *v;
     };
     auto flag = [&](const char *key) { return ini.readString(section, QLatin1String(key), QStringLiteral("0")) == u'1'; };
+    // A number that makes no sense for the key is told once and replaced by the key's default.
+    auto atLeast = [&](const char *key, int def, int min, int max) -> int {
+        const int v = integer(key, def);
+        if (v >= min && v <= max)
+            return v;
+        events_.AddModuleEvent(1, 2, index, S(registry::kModuleValueOutOfRange)
+                                                .arg(ini.readString(section, QLatin1String(key)), QLatin1String(key), section,
+                                                     fileName).arg(def));
+        return def;
+    };
 
     m.linesPerSlot = 16;
     m.SenderID = quint8(integer("SenderID", 255));
@@ -186,8 +198,8 @@ void ModuleRegistry::readModuleSection(int index)
     m.HndCount = quint8(hndCount);
     m.diagType = qint16(integer("DiagType", -1));
     m.BaseAddr = parseBaseAddr(ini.readString(section, QStringLiteral("BaseAddr"), QStringLiteral("0")));
-    m.RetryCnt = qint16(integer("RetryCnt", 3));
-    m.Timeout = integer("Timeout", 4000);
+    m.RetryCnt = qint16(atLeast("RetryCnt", 3, 0, 0x7FFF));
+    m.Timeout = atLeast("Timeout", 4000, 1, std::numeric_limits<int>::max());
     m.MTX128 = flag("MTX128");
     m.KoMask = hex("KoMask", "7FFFFFFF");
     m.Through = integer("Through", -1);
@@ -504,57 +516,73 @@ QString ModuleRegistry::modulesDataPath() const { return dir_.file(settings_.mod
 
 QString ModuleRegistry::subscrDataPath() const { return dir_.file(settings_.subscrDataFile); }
 
+bool ModuleRegistry::holdsCompleteData(const TModulesCollectionItem &m)
+{
+    // A read cut short (by an abort or the close) leaves "не прочитан" or "ошибка чтения" behind:
+    // its records are partly of this read and partly missing.
+    return m.imageAnalysed && m.operationState != 2 && m.dataState != 0 && m.dataState != 2;
+}
+
+QList<QString> ModuleRegistry::checkSavedData()
+{
+    QList<QString> texts;
+    if (settings_.saveLastReadedModules != 1)
+        return texts;
+    ModuleDataPair pair(modulesDataPath(), subscrDataPath());
+    for (const ModuleDataPair::Finding &f : pair.check(Clock::now())) {
+        events_.AddEvent(1, f.type, -1, -1, f.text);
+        texts.append(f.text);
+    }
+    return texts;
+}
+
 bool ModuleRegistry::saveModuleData()
 {
     if (settings_.saveLastReadedModules != 1)
         return true;
-    QSet<quint64> analysed;
+    // Only modules whose read completed (or whose data was restored) are saved; every other
+    // module keeps the records of the earlier save.
+    QSet<quint64> complete;
     for (const TModulesCollectionItem &m : modules_)
-        if (m.imageAnalysed)
-            analysed.insert(pairKey(m.serverNr, m.moduleNr));
-    if (analysed.isEmpty())
+        if (holdsCompleteData(m))
+            complete.insert(pairKey(m.serverNr, m.moduleNr));
+    if (complete.isEmpty())
         return true;
 
-    bool ok = true;
-    auto write = [&](const QString &path, const QByteArray &bytes) {
-        QString error;
-        if (!SafeFile::write(path, bytes, &error)) {
-            events_.AddEvent(1, 3, -1, -1, S(registry::kSaveFailed).arg(path, error));
-            ok = false;
-        }
-    };
-
-    // Subscribers: every record of the list, then the old records of modules that have neither an
-    // analysed module nor records of their own in this run (so that no module's lines appear twice).
+    // Subscribers: the records of the complete modules in list order, then the old records of the
+    // other modules (whole and valid ones only).
     QByteArray subs;
     subs.reserve(qsizetype(subscribers_.size()) * SubscriberDataFile::kRecordSize);
-    QSet<quint64> written = analysed;
     for (const TSubscrCollectionItem &s : subscribers_) {
         if (!isValidIndex(s.moduleIndex))
             continue;
         const TModulesCollectionItem &m = module(s.moduleIndex);
-        subs += SubscriberDataFile::encode(s, m.serverNr, m.moduleNr);
-        written.insert(pairKey(m.serverNr, m.moduleNr));
+        if (complete.contains(pairKey(m.serverNr, m.moduleNr)))
+            subs += SubscriberDataFile::encode(s, m.serverNr, m.moduleNr);
     }
     SavedRecords::forEachRecord(subscrDataPath(), SubscriberDataFile::kRecordSize, [&](QByteArrayView r) {
-        if (!written.contains(pairKey(SavedRecords::serverNr(r), SavedRecords::moduleNr(r))))
+        if (!complete.contains(pairKey(SavedRecords::serverNr(r), SavedRecords::moduleNr(r)))
+            && SubscriberDataFile::isValid(r))
             subs.append(r.data(), r.size());
         return true;
     });
-    write(subscrDataPath(), subs);
 
-    // Modules: every analysed module in list order, then the old records of the others.
+    // Modules: every complete module in list order, then the old records of the others.
     QByteArray mods;
     for (const TModulesCollectionItem &m : modules_)
-        if (m.imageAnalysed)
+        if (holdsCompleteData(m))
             mods += ModuleDataFile::encode(m);
     SavedRecords::forEachRecord(modulesDataPath(), ModuleDataFile::kRecordSize, [&](QByteArrayView r) {
-        if (!analysed.contains(pairKey(SavedRecords::serverNr(r), SavedRecords::moduleNr(r))))
+        if (!complete.contains(pairKey(SavedRecords::serverNr(r), SavedRecords::moduleNr(r))) && ModuleDataFile::isValid(r))
             mods.append(r.data(), r.size());
         return true;
     });
-    write(modulesDataPath(), mods);
-    return ok;
+
+    QString failed, reason;
+    if (ModuleDataPair(modulesDataPath(), subscrDataPath()).write(mods, subs, &failed, &reason))
+        return true;
+    events_.AddEvent(1, 3, -1, -1, S(registry::kSaveFailed).arg(failed, reason));
+    return false;
 }
 
 bool ModuleRegistry::restoreModule(int index)
@@ -565,7 +593,8 @@ bool ModuleRegistry::restoreModule(int index)
 
     QByteArray moduleRecord;
     SavedRecords::forEachRecord(modulesDataPath(), ModuleDataFile::kRecordSize, [&](QByteArrayView r) {
-        if (SavedRecords::serverNr(r) == m.serverNr && SavedRecords::moduleNr(r) == m.moduleNr) {
+        if (SavedRecords::serverNr(r) == m.serverNr && SavedRecords::moduleNr(r) == m.moduleNr
+            && ModuleDataFile::isValid(r)) {
             moduleRecord = r.toByteArray();
             return false;
         }
@@ -576,7 +605,8 @@ bool ModuleRegistry::restoreModule(int index)
 
     QByteArray subscriberRecords;
     SavedRecords::forEachRecord(subscrDataPath(), SubscriberDataFile::kRecordSize, [&](QByteArrayView r) {
-        if (SavedRecords::serverNr(r) == m.serverNr && SavedRecords::moduleNr(r) == m.moduleNr)
+        if (SavedRecords::serverNr(r) == m.serverNr && SavedRecords::moduleNr(r) == m.moduleNr
+            && SubscriberDataFile::isValid(r))
             subscriberRecords.append(r.data(), r.size());
         return true;
     });

@@ -2,6 +2,7 @@
 
 #include "TModulesCollectionItem.h"
 #include "TSubscrCollectionItem.h"
+#include "platform/IniFileCache.h"
 #include "platform/ProgramDir.h"
 
 #include <QObject>
@@ -138,11 +139,19 @@ public:
     std::vector<int> subscriberListOrder() const;
     void setSubscriberListOrder(const std::vector<int> &order) { list_order_ = order; }
 
+    // The start step with "SaveLastReadedModules" 1: completes a save of the two files that a kill
+    // cut short, refuses a pair that does not belong together and drops damaged records, each with
+    // an event (ModuleDataPair); returns the texts of those events.
+    QList<QString> checkSavedData();
     // The close step with "SaveLastReadedModules" 1: rewrites the subscriber data file and the
-    // module data file, each atomically, when at least one module has its image analysed; records
-    // of modules not analysed in this run are carried over from the old files. With no analysed
-    // module nothing is touched. False when a file could not be written (an event says which).
+    // module data file as one pair when at least one module holds complete data; the records of
+    // every other module (not reached, or its read cut short) are carried over from the old files.
+    // With no such module nothing is touched. False when the pair could not be written (an event
+    // says why).
     bool saveModuleData();
+    // Whether the module's records are those of a completed read or of the saved files: its image
+    // was analysed, and no read is running or ended without completing.
+    static bool holdsCompleteData(const TModulesCollectionItem &m);
     // Restores one module and its subscribers from the saved files (only with
     // "SaveLastReadedModules" 1). Succeeds only when both files hold data for the module; otherwise
     // nothing is changed.
@@ -202,6 +211,7 @@ private:
     const Settings &settings_;
     EventLog &events_;
     TonePlayer *tones_ = nullptr;
+    IniFileCache modules_ini_;
     RackBlocksProvider rack_blocks_;
     DirectoryLookup directory_lookup_;
     bool closing_ = false;

@@ -2,7 +2,7 @@
 
 #include "platform/StringRegistry.h"
 
-// Texts of the module registry (keys STR60-78) and the names of the module states under their own
+// Texts of the module registry (keys STR60-78 and STR94-99) and the names of the module states under their own
 // key families: TMS (operation states), MR (data states), UUS (states of the control machines).
 namespace registry {
 inline constexpr StringKey kModuleAdded{"STR60", "Добавлен модуль, его ID в коллекции: "};
@@ -23,6 +23,13 @@ inline constexpr StringKey kPercentDone{"STR74", "% выполнено"};
 inline constexpr StringKey kAllModules{"STR75", "все"};
 inline constexpr StringKey kBadModuleKey{"STR76", "Неверное значение \"%1\" ключа %2 в секции [%3] файла %4"};
 inline constexpr StringKey kSaveFailed{"STR77", "Не удалось записать файл %1: %2"};
+// The saved module data checked at start (keys from STR99 downwards).
+inline constexpr StringKey kPairCompleted{"STR99", "Сохранение файлов %1 и %2 было прервано; оно завершено при запуске"};
+inline constexpr StringKey kPairMismatch{"STR98", "Файлы %1 и %2 не составляют пару (их сохранение было прервано) и не взяты: они сохранены как %3 и %4, модули будут прочитаны заново"};
+inline constexpr StringKey kFileDamaged{"STR97", "Файл %1 повреждён, первая испорченная запись: %2 (байт %3)"};
+inline constexpr StringKey kDamagedKeptAs{"STR96", "; файл сохранён как %1, взяты только целые записи"};
+inline constexpr StringKey kDamagedNotKept{"STR95", "; файл не удалось отложить (%1), взяты только целые записи"};
+inline constexpr StringKey kModuleValueOutOfRange{"STR94", "Значение \"%1\" ключа %2 в секции [%3] файла %4 не имеет смысла, взято значение по умолчанию %5"};
 
 // Operation states 0..4.
 inline constexpr StringKey kOperationStates[] = {
@@ -40,5 +47,6 @@ inline constexpr StringKey kAll[] = {kModuleAdded, kNoModuleSection, kInIniFile,
                                      kConnectedFirstTime, kReasonFirstConnection, kReasonNoConnection,
                                      kAlertNoConnection, kAlertNoMain, kAlertNoReserve, kRestoredFromFile,
                                      kUnknownModule, kReadWriteProgress, kPercentDone, kAllModules, kBadModuleKey,
-                                     kSaveFailed};
+                                     kSaveFailed, kPairCompleted, kPairMismatch, kFileDamaged, kDamagedKeptAs,
+                                     kDamagedNotKept, kModuleValueOutOfRange};
 } // namespace registry

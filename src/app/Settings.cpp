@@ -36,6 +36,13 @@ std::optional<Settings> Settings::read(const IniFile &ini)
             failed = true;
         return v.value_or(def);
     };
+    auto atLeast = [&](const char *key, int def, int min) {
+        const int v = num(key, def);
+        if (v >= min)
+            return v;
+        s.replaced.append({QLatin1String(key), str(key, {}), def});
+        return def;
+    };
 
     s.oneCopy = str("OneCopy", s.oneCopy);
     s.localization = str("Localization", s.localization);
@@ -49,7 +56,7 @@ std::optional<Settings> Settings::read(const IniFile &ini)
     s.helpFile = str("HelpFile", s.helpFile);
     s.debugLogLevel = num("DebugLogLevel", s.debugLogLevel);
     s.sounds = num("Sounds", s.sounds);
-    s.termMaxLineCount = num("TermMaxLineCount", s.termMaxLineCount);
+    s.termMaxLineCount = atLeast("TermMaxLineCount", s.termMaxLineCount, 1);
     s.ikVk = num("IkVk", s.ikVk);
     s.event = num("Event", s.event);
     s.term = num("Term", s.term);
@@ -65,7 +72,7 @@ std::optional<Settings> Settings::read(const IniFile &ini)
     s.defaultUser = str("DefaultUser", s.defaultUser);
     s.defaultPassw = str("DefaultPassw", s.defaultPassw);
     s.autoLogin = num("AutoLogin", s.autoLogin);
-    s.stativRePaint = num("StativRePaint", s.stativRePaint);
+    s.stativRePaint = atLeast("StativRePaint", s.stativRePaint, 0);   // 0: the timer does not run
     s.onAlertMailNotification = num("OnAlertMailNotification", s.onAlertMailNotification);
     s.enableShadow = num("EnableShadow", s.enableShadow);
     s.shadow = num("shadow", s.shadow);
@@ -87,6 +94,8 @@ std::optional<Settings> Settings::read(const IniFile &ini)
     if (!md5.isEmpty())
         s.forceCodeMd5 = md5;
     s.linkSalt = str("LinkSalt", s.linkSalt);
+    s.errorListMax = atLeast("ErrorListMax", s.errorListMax, 1);
+    s.eventTableMax = atLeast("EventTableMax", s.eventTableMax, 1);
 
     for (int i = 0; i < 10; ++i)
         s.aonCategories[size_t(i)] = ini.readString(QStringLiteral("AON"), QStringLiteral("cat") + QString::number(i));

@@ -52,6 +52,9 @@ struct Settings {
     int loginMask = 0xA5;               // LoginMask: scrambling of logins in zelvar.psw (two hex digits)
     QString forceCodeMd5 = QStringLiteral("a5f161bc32cf986ecd64d3df4cb15263"); // ForceCodeMD5: MD5 of the lower-cased forced-connection code
     QString linkSalt = QStringLiteral("ZELVAR01");       // LinkSalt: salt of the link's password check
+    // Keys that bound what a run keeps in memory; older entries stay in the files.
+    int errorListMax = 1000;            // ErrorListMax: alarm lines of the error list and its window
+    int eventTableMax = 10000;          // EventTableMax: rows of the event table
 
     // [AON] cat0..cat9
     std::array<QString, 10> aonCategories;
@@ -68,6 +71,14 @@ struct Settings {
         QString value;
     };
     QList<Notice> subTransSkipped;
+    // Numbers that make no sense for their key (an interval below 0, a count below 1): replaced by
+    // the key's default and told once at start.
+    struct Replaced {
+        QString key;
+        QString value;
+        int defaultValue = 0;
+    };
+    QList<Replaced> replaced;
 
     // Reads the settings; std::nullopt when an integer key holds no number (or a time no time).
     static std::optional<Settings> read(const IniFile &ini);

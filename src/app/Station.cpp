@@ -23,6 +23,7 @@
 #include "link/ServerLink.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/PlatformStrings.h"
 #include "platform/QtTranslation.h"
 #include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
@@ -44,6 +45,7 @@
 Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_(dir), tones_(std::make_unique<TonePlayer>())
 {
     StringRegistry::instance().registerKeys(app::kAll, std::size(app::kAll));
+    StringRegistry::instance().registerKeys(platformText::kAll, std::size(platformText::kAll));
     StringRegistry::instance().registerKeys(events::kAll, std::size(events::kAll));
     ModuleRegistry::registerStrings();
     StringRegistry::instance().registerKeys(tasks::kAll, std::size(tasks::kAll));
@@ -133,6 +135,9 @@ Station::StartResult Station::initialize()
         events_->AddEvent(1, 1, -1, -1, S(app::kDirectoryRenamed).arg(r));
     for (const auto &n : settings_.subTransSkipped)
         events_->AddEvent(1, 2, -1, -1, S(app::kSubTransBadSlot).arg(n.key, n.value));
+    for (const auto &r : settings_.replaced)
+        events_->AddEvent(1, 2, -1, -1, S(app::kSettingReplaced).arg(r.key, r.value).arg(r.defaultValue));
+    events_->setMaxRows(settings_.eventTableMax);
 
     // The result-code table of diagnostics: its absence is told once; diagnostics then run
     // without result texts.
@@ -153,6 +158,8 @@ Station::StartResult Station::initialize()
     modules_->setDirectoryLookup([this](TSubscrCollectionItem &record, int serverNr, int moduleNr) {
         directory_->LookupSubscriberDirectory(record, serverNr, moduleNr);
     });
+    // The saved module data, before any module can be restored from it.
+    modules_->checkSavedData();
 
     // The readers: the first "RUN" of an MTX module with nothing read (and nothing restored from
     // the saved files), or the first link of an LBR8 module, starts its read by the plan of its
@@ -215,8 +222,17 @@ Station::StartResult Station::initialize()
 
     // The re-crossing journal of earlier runs.
     QString journalError;
-    if (cross_->load(crossJournalPath(), &journalError) == CrossJournal::LoadResult::Unreadable)
+    switch (cross_->load(crossJournalPath(), &journalError)) {
+    case CrossJournal::LoadResult::Unreadable:
         events_->AddEvent(1, 3, -1, -1, S(subscribersText::kCrossJournalUnreadable).arg(crossJournalPath(), journalError));
+        break;
+    case CrossJournal::LoadResult::NotRead:
+        events_->AddEvent(1, 3, -1, -1, S(subscribersText::kCrossJournalNotRead).arg(crossJournalPath(), journalError));
+        break;
+    case CrossJournal::LoadResult::Loaded:
+    case CrossJournal::LoadResult::Missing:
+        break;
+    }
 
     // A machine whose state changes may have restarted: its teleprinter register is forgotten.
     mtk2_ = std::make_unique<Mtk2Encoder>();
@@ -278,8 +294,11 @@ Station::LinkResult Station::createLink()
     // Taking a busy server over follows the forced-connection flag of the user's rights.
     link_->setForcedConnection(rights_->forcedConnection());
     connect(rights_.get(), &AccessRights::forcedConnectionChanged, link_.get(), &ServerLink::setForcedConnection);
-    // The alarm lines of the run go to DATA/errors.log at close.
-    error_list_ = [this] { return link_->errorList().lines(); };
+    // The alarm lines of the run go to DATA/errors.log: those that leave the capped list as they go,
+    // the rest at close.
+    link_->errorList().setMaxLines(settings_.errorListMax);
+    link_->errorList().setSpill([this](const QStringList &lines) { appendErrorsLog(lines); });
+    error_list_ = [this] { return link_->errorList().takeAll(); };
 
     // The MTX32 reader sends through the request exchange and takes the answer frames of its
     // modules; the exchange ends a run whose request found no answer.
@@ -333,8 +352,15 @@ Station::LinkResult Station::createLink()
     equipment_ = std::make_unique<EquipmentTree>(*modules_);
     // An edit or the end of a write shows the module's data state in its node.
     connect(modules_.get(), &ModuleRegistry::moduleDataUpdated, equipment_.get(), &EquipmentTree::UpdateModuleData);
-    if (link_->load() != ServerLink::LoadResult::Ok)
+    link_->setLoadInterruption(start_interrupt_);
+    switch (link_->load()) {
+    case ServerLink::LoadResult::Ok:
+        break;
+    case ServerLink::LoadResult::NoServers:
         return LinkResult::NoServers;
+    case ServerLink::LoadResult::Interrupted:
+        return LinkResult::Interrupted;
+    }
     // The servers' nodes come with the servers read, before any module can be reported.
     equipment_->attachLink(*link_);
     // A module read shows its equipment in the tree; its board reports light the rack's lamps.
@@ -359,12 +385,17 @@ void Station::close()
     // The re-crossing journal: the previous file becomes the backup; a file that could not be read
     // at start is left as it is.
     if (modules_) {
-        QString error;
-        if (!cross_->save(crossJournalPath(), &error))
+        QString error, keptAs;
+        if (!cross_->save(crossJournalPath(), &error, &keptAs))
             events_->AddEvent(1, 3, -1, -1, S(subscribersText::kCrossJournalNotSaved).arg(crossJournalPath(), error));
+        if (!keptAs.isEmpty())
+            events_->AddEvent(1, 2, -1, -1, S(subscribersText::kCrossJournalKeptAside).arg(crossJournalPath(), keptAs));
     }
     if (error_list_)
         appendErrorsLog(error_list_());
+    // The subscriber directory is saved before the stop line, so that a failure to save it is told
+    // in this run's events and not after their end.
+    storeDirectory();
     events_->AddEvent(1, 0, -1, -1, S(app::kProgramClosed));
     if (modules_)
         modules_->stopTimers();
@@ -375,10 +406,17 @@ void Station::close()
         modules_->setClosing(true);
 }
 
+void Station::storeDirectory()
+{
+    if (directory_ && modules_ && !directory_stored_) {
+        directory_stored_ = true;
+        directory_->StoreSubscriberDirectory(*modules_);
+    }
+}
+
 void Station::destroy()
 {
-    if (directory_ && modules_)
-        directory_->StoreSubscriberDirectory(*modules_);
+    storeDirectory();
     trimCommandHistory(dir_.root() + QLatin1String("DATA/termcmd.log"));
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class AccessRights;
@@ -46,10 +47,13 @@ public:
     // setting and the empty module registry, in the order of start-up.
     StartResult initialize();
 
-    enum class LinkResult { Ok, NoServers };
+    enum class LinkResult { Ok, NoServers, Interrupted };
     // The server link (after initialize()): reads the servers file and connects the servers so
     // configured. NoServers: the file has no server; the program cannot go on (link().noServersText()).
+    // Interrupted: the start interruption check said stop; the program is to close.
     LinkResult createLink();
+    // Asked during the long steps of the start (a termination signal that came meanwhile).
+    void setStartInterruption(std::function<bool()> check) { start_interrupt_ = std::move(check); }
     ServerLink &link() { return *link_; }
     bool hasLink() const { return bool(link_); }
     // The request exchange of the MTX modules (created with the link).
@@ -66,11 +70,12 @@ public:
     EquipmentTree &equipment() { return *equipment_; }
     bool hasEquipment() const { return bool(equipment_); }
 
-    // The close sequence (servers, saved module data and re-crossing journal, error list, stop
-    // line, module timers), then the closing mark.
+    // The close sequence (servers, saved module data and re-crossing journal, error list, the
+    // directory data of every subscriber record stored into the subscriber directory, which saves
+    // DATA/subscr.csv, stop line, module timers), then the closing mark.
     void close();
-    // What follows the main window's destruction: the directory data of every subscriber record
-    // stored into the subscriber directory (which saves DATA/subscr.csv), termcmd.log trimmed.
+    // What follows the main window's destruction: termcmd.log trimmed (and the subscriber
+    // directory stored when close() did not run).
     void destroy();
 
     const ProgramDir &dir() const { return dir_; }
@@ -130,6 +135,8 @@ Q_SIGNALS:
     void closingStarted();
 
 private:
+    void storeDirectory();
+
     ProgramDir dir_;
     Settings settings_;
     LanguageFile language_;
@@ -155,6 +162,8 @@ private:
     std::unique_ptr<CrossJournal> cross_;
     QString op_log_path_, diag_path_, diag_res_path_;
     std::function<QStringList()> error_list_;
+    std::function<bool()> start_interrupt_;
     bool closing_ = false;
     bool closed_ = false;
+    bool directory_stored_ = false;
 };

@@ -140,8 +140,11 @@ std::unique_ptr<TBlock> readBlock(const TXMLNode &e)
 
 void LoadRackFile(TStativ &stativ, const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.isFile())
         return;
+    if (info.size() > kMaxFileSize)
+        throw XmlError(S(rackfile::kFileTooLarge).arg(info.size()).arg(kMaxFileSize));
     const std::unique_ptr<TXMLNode> doc = XmlFile::parseFile(path);
     const TXMLNode &root = doc->NodeByPath(u"stativ");
     // The drawing grid's size is kept in 8 bits.

@@ -35,9 +35,14 @@ bool isSlaveHalf(qint32 numb);
 // whitespace; XmlError with the conversion message for anything else, the empty text included.
 quint32 hexValue(const QString &text);
 
+// The largest rack file read: a rack file of a real exchange holds a few hundred blocks (some
+// hundred kilobytes); a file beyond this is no rack description and would only hold the program.
+inline constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
+
 // Fills an empty description from the rack file at path; a missing file leaves it untouched.
-// Raises XmlError for a file the parser rejects, a missing "stativ" or a "facil" that is not
-// hexadecimal; the blocks completely read before that stay in the description.
+// Raises XmlError for a file larger than kMaxFileSize, a file the parser rejects, a missing
+// "stativ" or a "facil" that is not hexadecimal; the blocks completely read before that stay in
+// the description.
 void LoadRackFile(TStativ &stativ, const QString &path);
 // The same for a file name from the servers file, taken against the station directory (a name
 // written on Windows is mapped there).

@@ -6,15 +6,27 @@ TBlock &TStativ::addBlock(std::unique_ptr<TBlock> block)
 {
     block->owner = this;
     blocks.push_back(std::move(block));
-    return *blocks.back();
+    TBlock *b = blocks.back().get();
+    by_position_.emplace(positionKey(b->row, b->col), b);   // a later block at the same place stays hidden
+    return *b;
+}
+
+std::unique_ptr<TStativ> TStativ::clone() const
+{
+    auto copy = std::make_unique<TStativ>();
+    copy->serverIndex = serverIndex;
+    copy->count = count;
+    copy->rowCount = rowCount;
+    copy->blocks.reserve(blocks.size());
+    for (const auto &b : blocks)
+        copy->addBlock(std::make_unique<TBlock>(*b));
+    return copy;
 }
 
 TBlock *TStativ::FindBlock(int row, int col) const
 {
-    for (const auto &b : blocks)
-        if (quint8(b->row) == quint8(row) && quint8(b->col) == quint8(col))
-            return b.get();
-    return nullptr;
+    const auto it = by_position_.find(positionKey(row, col));
+    return it == by_position_.end() ? nullptr : it->second;
 }
 
 bool TStativ::SetChargeStatus(int module, int packet, quint8 status)

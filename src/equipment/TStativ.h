@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The rack description of one control server: the content of its rack file, drawn by the rack
@@ -15,8 +16,11 @@ public:
     TStativ(const TStativ &) = delete;
     TStativ &operator=(const TStativ &) = delete;
 
-    // Appends a new block owned by this description.
+    // Appends a new block owned by this description. Its row and col must be set before: the
+    // block is indexed by its position.
     TBlock &addBlock(std::unique_ptr<TBlock> block);
+    // A copy with blocks of its own, as a new read of the same file gives.
+    std::unique_ptr<TStativ> clone() const;
 
     // The first block in list order at row and col, compared as unsigned 8-bit values.
     TBlock *FindBlock(int row, int col) const;
@@ -29,4 +33,9 @@ public:
     quint8 count = 0;
     quint8 rowCount = 0;
     std::vector<std::unique_ptr<TBlock>> blocks;
+
+private:
+    static quint16 positionKey(int row, int col) { return quint16(quint8(row) << 8 | quint8(col)); }
+    // The first block at each position: the grid asks for every cell at every repaint.
+    std::unordered_map<quint16, TBlock *> by_position_;
 };

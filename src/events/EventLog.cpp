@@ -111,17 +111,28 @@ void EventLog::AddEvent(int level, int type, int serverNr, int moduleNr, const Q
         const QDateTime limit = now.addSecs(-24 * 3600);
         while (old < count() && records_[size_t(old)].dateTime < limit)
             ++old;
-        if (old > 0) {
-            Q_EMIT headAboutToBeRemoved(old);
-            records_.erase(records_.begin(), records_.begin() + old);
-            Q_EMIT headRemoved(old);
-        }
+        removeHead(qMax(old, count() - max_rows_));
 
         appendToFile(dayFilePath(now.date()),
                      dayFileLine(now, level, numberText(serverNr), numberText(moduleNr), message, type), true);
     }
     if (level <= debug_level_)
         appendToFile(debugLogPath(), debugLogLine(now, level, serverNr, moduleNr, message), false);
+}
+
+void EventLog::removeHead(int rows)
+{
+    if (rows <= 0)
+        return;
+    Q_EMIT headAboutToBeRemoved(rows);
+    records_.erase(records_.begin(), records_.begin() + rows);
+    Q_EMIT headRemoved(rows);
+}
+
+void EventLog::setMaxRows(int rows)
+{
+    max_rows_ = qMax(1, rows);
+    removeHead(count() - max_rows_);
 }
 
 void EventLog::AddServerEvent(int level, int type, int serverNr, const QString &message)
@@ -201,6 +212,8 @@ bool EventLog::loadDayFile(const QString &path)
         r.message = v[4].left(kMaxTableMessage);
         r.type = qint16(v[5].toInt());
         loaded.push_back(std::move(r));
+        if (int(loaded.size()) > max_rows_)
+            loaded.pop_front();
     }
     Q_EMIT aboutToBeCleared();
     records_ = std::move(loaded);

@@ -19,7 +19,8 @@ struct EventRecord {
     int index = 0;      // running number given when the row is added
 };
 
-// The event log: the in-memory table of the last 24 hours shown on the events tab, the day file
+// The event log: the in-memory table of the last 24 hours (at most the newest "EventTableMax" rows
+// of them, so that a flood of events cannot grow the program) shown on the events tab, the day file
 // LOG/yy-MM-dd.log that keeps operator-level events for good, and the debug log DATA/zelvar.log.
 // Owned by the station and created before everything that records events. Level 1 events go to
 // the table and the day file; any level up to DebugLogLevel also goes to the debug log.
@@ -27,10 +28,14 @@ class EventLog : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaxTableMessage = 100;
+    static constexpr int kDefaultMaxRows = 10000;
 
     explicit EventLog(const ProgramDir &dir, QObject *parent = nullptr);
 
     void setDebugLogLevel(int level) { debug_level_ = level; }
+    // The most rows the table keeps; older rows leave it (they stay in the day files).
+    void setMaxRows(int rows);
+    int maxRows() const { return max_rows_; }
     int debugLogLevel() const { return debug_level_; }
     // Maps a module index of the registry to its server number and module number.
     void setModuleResolver(std::function<bool(int index, int *server, int *module)> resolver) { resolver_ = std::move(resolver); }
@@ -74,9 +79,11 @@ Q_SIGNALS:
 
 private:
     void appendToFile(const QString &path, const QByteArray &bytes, bool withHeader);
+    void removeHead(int rows);
 
     ProgramDir dir_;
     int debug_level_ = 0;
+    int max_rows_ = kDefaultMaxRows;
     std::function<bool(int, int *, int *)> resolver_;
     std::deque<EventRecord> records_;
     int next_index_ = 1;

@@ -78,6 +78,12 @@ inline constexpr StringKey kRackFileError{"STR162", "Ошибка в файле 
 // A datagram that is no packet, for the debug log: its size and the count so far.
 inline constexpr StringKey kDatagramDropped{"STR163", "Отброшена датаграмма длиной %1 байт, всего отброшено: %2"};
 inline constexpr StringKey kBadServersKey{"STR161", "Файл серверов %1, сервер \"%2\": значение \"%4\" ключа %3 не число, взято значение по умолчанию"};
+// Keys from the end of the block (STR179 downwards).
+inline constexpr StringKey kServersValueOutOfRange{"STR179", "Файл серверов %1, сервер \"%2\": значение \"%4\" ключа %3 не имеет смысла, взято значение по умолчанию %5"};
+// A system packet from the server's address that answers nothing this station asked for.
+inline constexpr StringKey kUnexpectedSystemPacket{"STR178", "Отброшен неожиданный системный пакет сервера: код %1, статус %2, состояние соединения %3"};
+// An echo request from an address that is neither a server nor a relayed station.
+inline constexpr StringKey kEchoNotAnswered{"STR177", "Эхо-запрос с адреса %1 оставлен без ответа"};
 
 // Connection state names (equipment tree, column 4).
 inline constexpr StringKey kState0{"SSS0", "Нет связи"};
@@ -102,6 +108,7 @@ inline constexpr StringKey kAll[] = {
     kServerDown, kServerWentOff, kMoreInfoIn, kTerminalWord, kAllControlOff, kLogConfirmed, kTakenOver,
     kNetworkError, kServersOnline, kOf, kUserDisconnect, kAlarm, kMy, kRetriesSpent, kNoTransferConfirmation,
     kAckTimerFired, kReplyTimerFired, kSkippedRequests, kDefaultPassword, kBadServersKey, kRackFileError, kDatagramDropped,
+    kServersValueOutOfRange, kUnexpectedSystemPacket, kEchoNotAnswered,
     kState0, kState1, kState2, kState3, kState4, kState5, kState6, kState7, kState8};
 
 // Registers every text above (once per process).

@@ -47,7 +47,9 @@ void ModuleRequests::SendModuleFrame(int index, const QByteArray &request, bool 
             m.replyTimer->stop();
         ++m.retryCount;
     }
-    if (!counted || m.retryCount <= m.RetryCnt) {
+    // RetryCnt counts the transmissions in all; 0 asks for no repetition, and the request still
+    // goes once.
+    if (!counted || m.retryCount <= qMax<int>(m.RetryCnt, 1)) {
         // A server that is not connected loses the packet; the time-out then runs as for any loss.
         link_.SendCmdPacket(m.serverNr, Cmd::ToModule, 0, frame, quint8(kAddressMtx + (target & 0x3F)), kKindModuleFrame, 0);
         if (counted) {

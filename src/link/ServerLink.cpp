@@ -10,7 +10,7 @@
 #include "TransparentRelay.h"
 #include "app/Settings.h"
 #include "app/ModuleRegistry.h"
-#include "equipment/RackFile.h"
+#include "equipment/RackFileCache.h"
 #include "equipment/TStativ.h"
 #include "events/EventLog.h"
 #include "platform/Clock.h"
@@ -45,7 +45,8 @@ ServerLink::ServerLink(EventLog &events, const Settings &settings, const Program
 
 ServerLink::ServerLink(EventLog &events, const Settings &settings, const ProgramDir &dir, const Timing &timing,
                        QObject *parent)
-    : QObject(parent), events_(events), settings_(settings), dir_(dir), timing_(timing)
+    : QObject(parent), events_(events), settings_(settings), dir_(dir), timing_(timing),
+      racks_(std::make_unique<RackFileCache>())
 {
     linkstr::registerStrings();
     alert_ = new AlertTimer(timing_.alertMs, this);
@@ -66,7 +67,8 @@ QString ServerLink::noServersText() const { return S(linkstr::kNoServers).arg(se
 ServerLink::LoadResult ServerLink::load()
 {
     servers_path_ = dir_.file(settings_.serversIniFile);
-    const IniFile ini = IniFile::load(servers_path_);
+    servers_ini_.setPath(servers_path_);
+    const IniFile &ini = servers_ini_.get();
     QList<ServersFile::Problem> problems;
     const std::vector<ServerConfig> configs = ServersFile::read(ini, &problems);
     if (configs.empty())
@@ -74,6 +76,11 @@ ServerLink::LoadResult ServerLink::load()
 
     servers_.resize(configs.size());
     for (size_t i = 0; i < configs.size(); ++i) {
+        // A termination signal during a long start ends it here; the servers so far are closed in order.
+        if (interrupt_ && interrupt_()) {
+            servers_.resize(i);
+            return LoadResult::Interrupted;
+        }
         const ServerConfig &c = configs[i];
         TSrvRecord &s = servers_[i];
         const int index = int(i);
@@ -81,6 +88,8 @@ ServerLink::LoadResult ServerLink::load()
         s.name = c.name;
         s.host = c.host;
         s.configuredHost = c.host;
+        if (const QHostAddress literal(c.host); literal.protocol() == QAbstractSocket::IPv4Protocol)
+            server_hosts_.insert(literal.toIPv4Address());
         s.password = c.pwd;
         s.termId = quint8(c.termId);
         s.retryLimit = qint16(c.retryCnt);
@@ -100,8 +109,14 @@ ServerLink::LoadResult ServerLink::load()
         connect(s.activityTimer, &QTimer::timeout, this, [this, index] { ActivityTimerTimer(index); });
         setState(index, SrvState::NoLink);
     }
-    for (const ServersFile::Problem &p : problems)
-        events_.AddEvent(1, 2, -1, -1, S(linkstr::kBadServersKey).arg(settings_.serversIniFile, p.section, p.key, p.value));
+    for (const ServersFile::Problem &p : problems) {
+        if (p.kind == ServersFile::Problem::Kind::NotNumber)
+            events_.AddEvent(1, 2, -1, -1, S(linkstr::kBadServersKey).arg(settings_.serversIniFile, p.section, p.key, p.value));
+        else
+            events_.AddEvent(1, 2, -1, -1, S(linkstr::kServersValueOutOfRange)
+                                               .arg(settings_.serversIniFile, p.section, p.key, p.value)
+                                               .arg(p.defaultValue));
+    }
     for (size_t i = 0; i < configs.size(); ++i) {
         if (configs[i].usesDefaultPassword())
             event(int(i), 1, 2, S(linkstr::kDefaultPassword).arg(configs[i].name));
@@ -133,13 +148,7 @@ void ServerLink::stopTimers(TSrvRecord &s)
     s.activityTimer->stop();
 }
 
-int ServerLink::connectedCount() const
-{
-    int n = 0;
-    for (const TSrvRecord &s : servers_)
-        n += s.state == SrvState::Connected;
-    return n;
-}
+int ServerLink::connectedCount() const { return connected_count_; }
 
 QString ServerLink::serversOnlineText() const
 {
@@ -151,6 +160,8 @@ QString ServerLink::stateName(int index) const { return linkstr::stateName(serve
 
 void ServerLink::setState(int index, quint8 state)
 {
+    // Counted as it changes: a status line per change must not walk every server.
+    connected_count_ += int(state == SrvState::Connected) - int(srv(index).state == SrvState::Connected);
     srv(index).state = state;
     Q_EMIT serverStateChanged(index, state);
     Q_EMIT serversOnlineChanged(serversOnlineText());
@@ -194,17 +205,16 @@ void ServerLink::loadRack(int index)
 {
     TSrvRecord &s = srv(index);
     s.rack.reset();
-    if (s.rackFile.isEmpty() || !QFileInfo::exists(s.rackFile))
+    if (s.rackFile.isEmpty())
         return;
-    auto rack = std::make_shared<TStativ>();
-    rack->serverIndex = index;
-    try {
-        RackFile::LoadRackFile(*rack, s.rackFile);
-    } catch (const XmlError &e) {
-        event(index, 1, 3, S(linkstr::kRackFileError).arg(QFileInfo(s.rackFile).fileName(), e.message()));
-    }
-    s.rack = std::move(rack);
+    // Parsed once per change of the file; a fault is told when the file is read, not at every copy.
+    RackFileCache::Result r = racks_->load(s.rackFile, index);
+    if (!r.error.isEmpty())
+        event(index, 1, 3, S(linkstr::kRackFileError).arg(QFileInfo(s.rackFile).fileName(), r.error));
+    s.rack = std::move(r.rack);
 }
+
+int ServerLink::rackFileParses() const { return racks_->parses(); }
 
 void ServerLink::setRack(int index, std::shared_ptr<TStativ> rack, const QString &rackFile)
 {
@@ -298,7 +308,7 @@ void ServerLink::connectAfterDial(int index, const QString &portText)
     const bool cmdBound = s.cmdSocket->bind(QHostAddress::AnyIPv4, 0);
     event(index, 3, 1, S(linkstr::kCmdSocketOpened) + QString::number(s.cmdSocket->localPort()));
 
-    const QString port = portText.isEmpty() ? ServersFile::sysSocketPort(servers_path_, s.name) : portText;
+    const QString port = portText.isEmpty() ? ServersFile::sysSocketPort(servers_ini_.get(), s.name) : portText;
     s.sysSocket = newSocket(index, SocketKind::System);
     const bool sysBound = s.sysSocket->bind(QHostAddress::AnyIPv4, 0);
     event(index, 3, 1, S(linkstr::kSysSocketConnecting) + QString::number(s.sysSocket->localPort()));
@@ -357,6 +367,7 @@ void ServerLink::systemSocketConnected(int index, quint32 attempt, const QHostAd
     if (s.attempt != attempt || !s.sysSocket)
         return;
     s.hostAddress = address;
+    server_hosts_.insert(address.toIPv4Address());
     event(index, 2, 1, S(linkstr::kSysConnected));
     setState(index, SrvState::SysConnected);
     s.wait = WaitKind::wstSysEcho;
@@ -733,12 +744,36 @@ void ServerLink::systemPacketFromServer(int index, const QByteArray &, const Sys
         }
         return;
     }
+    // A refusal or a busy answer is the answer to this station's own open request only while it
+    // waits for it; a late one, or any packet with an unexpected status, leaves the connection.
+    const bool awaitingOpen = (p.code == Sys::Open || p.code == Sys::OpenForced)
+        && (s.state == SrvState::SysEchoed || s.state == SrvState::TakingOver);
+    if (!awaitingOpen) {
+        unexpectedSystemPacket(index, p);
+        return;
+    }
     if (p.status == Sys::StatusBusy) {
         if (s.state == SrvState::SysEchoed)
             serverBusy(index, p);
+        else
+            unexpectedSystemPacket(index, p);
         return;
     }
     refused(index, p);
+}
+
+void ServerLink::unexpectedSystemPacket(int index, const SystemPacket &p)
+{
+    event(index, 2, 2, S(linkstr::kUnexpectedSystemPacket).arg(p.code).arg(p.status).arg(server(index).state));
+    qCDebug(lcLink).noquote() << QStringLiteral("(srv=%1)").arg(index) << "dropped system packet code" << p.code
+                              << "status" << p.status << "in state" << server(index).state;
+}
+
+bool ServerLink::answersEchoOf(const QHostAddress &from, quint16 fromPort) const
+{
+    // The servers of this station (every address configured or connected to during the run), and
+    // the stations the relay has taken as clients.
+    return server_hosts_.contains(from.toIPv4Address()) || (relay_ && relay_->isClient(from, fromPort));
 }
 
 void ServerLink::systemPacketFromOther(int index, const QHostAddress &from, quint16 fromPort, const QByteArray &datagram,
@@ -746,7 +781,10 @@ void ServerLink::systemPacketFromOther(int index, const QHostAddress &from, quin
 {
     // Another station connecting through this one.
     if (p.code == Sys::EchoRequest) {
-        sendSystemReply(index, from, fromPort, Sys::EchoReply, 0, 0, textUpToZero(p.data));
+        if (answersEchoOf(from, fromPort))
+            sendSystemReply(index, from, fromPort, Sys::EchoReply, 0, 0, textUpToZero(p.data));
+        else
+            event(index, 4, 2, S(linkstr::kEchoNotAnswered).arg(from.toString()));
     } else if (p.code == Sys::Open || p.code == Sys::OpenForced) {
         if (!relay_ || !relay_->openRequest(index, from, fromPort, datagram))
             sendSystemReply(index, from, fromPort, Sys::Open, 1, 0, {});

@@ -4,16 +4,21 @@
 #include "PacketCodec.h"
 #include "ServersFile.h"
 #include "TSrvRecord.h"
+#include "platform/IniFileCache.h"
 #include "platform/ProgramDir.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 class AlertTimer;
+class RackFileCache;
 class DialUp;
 class EventLog;
 class ModuleRegistry;
@@ -52,11 +57,14 @@ public:
     enum class ReplyDecoder { Mtx32, Mtx128, Lbr8 };
     Q_ENUM(ReplyDecoder)
 
-    enum class LoadResult { Ok, NoServers };
+    enum class LoadResult { Ok, NoServers, Interrupted };
     // Reads the servers file, creates a record per section (in file order) and connects the servers
     // marked "ConnectOnStartup" or "RunAutoConn". NoServers: the file has no section at all; the
-    // program cannot go on (noServersText() is the message).
+    // program cannot go on (noServersText() is the message). Interrupted: the interruption check
+    // said stop (a termination signal during start); the servers created so far stay.
     LoadResult load();
+    // Asked before every server that load() creates.
+    void setLoadInterruption(std::function<bool()> check) { interrupt_ = std::move(check); }
     QString serversFilePath() const { return servers_path_; }
     QString noServersText() const;
 
@@ -125,6 +133,9 @@ public:
 
     // Datagrams dropped as garbage (shorter than a header or without the marker).
     quint64 droppedDatagrams() const { return dropped_; }
+    // How often the servers file and the rack files were actually read (each once per change).
+    int serversFileReads() const { return servers_ini_.loads(); }
+    int rackFileParses() const;
 
 public Q_SLOTS:
     void SrvTimerTimer(int index);
@@ -185,6 +196,10 @@ private:
     void serverBusy(int index, const lnk::SystemPacket &p);
     void connectThroughHolder(int index, const QString &holder, quint16 port);
     void refused(int index, const lnk::SystemPacket &p);
+    void unexpectedSystemPacket(int index, const lnk::SystemPacket &p);
+    // Whether an echo request from this sender is answered: a server of this station or a station
+    // relayed through it.
+    bool answersEchoOf(const QHostAddress &from, quint16 fromPort) const;
 
     void commandReadyRead(int index, QUdpSocket *socket);
     void commandPacket(int index, const QHostAddress &from, const QByteArray &datagram, const lnk::CommandPacket &p);
@@ -205,7 +220,12 @@ private:
     ProgramDir dir_;
     Timing timing_;
     QString servers_path_;
+    IniFileCache servers_ini_;
+    std::unique_ptr<RackFileCache> racks_;
+    std::function<bool()> interrupt_;
     TSrvArray servers_;
+    QSet<quint32> server_hosts_;
+    int connected_count_ = 0;     // IPv4 addresses of the servers, whose echo requests are answered
     QList<int> reconnect_;
     QStringList holders_;
     ModuleRegistry *registry_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ServersFile.h"
 
 #include <QFile>
+#include <limits>
 
 namespace ServersFile {
 
@@ -13,32 +14,44 @@ std::vector<ServerConfig> read(const IniFile &ini, QList<Problem> *problems)
         ServerConfig c;
         c.name = section;
         auto text = [&](const char *key, const QString &def) { return ini.readString(section, QLatin1String(key), def); };
-        auto number = [&](const char *key, int def) {
+        auto number = [&](const char *key, int def, int min = std::numeric_limits<int>::min(),
+                          int max = std::numeric_limits<int>::max()) {
             const auto v = ini.readInteger(section, QLatin1String(key), def);
-            if (!v && problems)
-                problems->append({section, QLatin1String(key), text(key, {})});
-            return v.value_or(def);
+            if (!v) {
+                if (problems)
+                    problems->append({Problem::Kind::NotNumber, section, QLatin1String(key), text(key, {}), def});
+                return def;
+            }
+            if (*v < min || *v > max) {
+                if (problems)
+                    problems->append({Problem::Kind::OutOfRange, section, QLatin1String(key), text(key, {}), def});
+                return def;
+            }
+            return *v;
         };
+        constexpr int kMaxMs = std::numeric_limits<int>::max();
         c.host = text("host", c.host);
         c.pwd = text("pwd", c.pwd);
-        c.termId = number("TermId", c.termId);
-        c.retryCnt = number("RetryCnt", c.retryCnt);
+        c.termId = number("TermId", c.termId, 0, 255);
+        // Repetitions are counted in 16 bits.
+        c.retryCnt = number("RetryCnt", c.retryCnt, 0, 0x7FFF);
         c.connectOnStartup = number("ConnectOnStartup", c.connectOnStartup);
         c.runAutoConn = number("RunAutoConn", c.runAutoConn);
         c.dialEnbl = number("DialEnbl", c.dialEnbl);
         c.dialName = text("DialName", c.dialName);
         c.stativFile = text("StativFile", c.stativFile);
-        c.timeout = number("Timeout", c.timeout);
-        c.activityTimeout = number("ActivityTimeout", c.activityTimeout);
+        // A timer of 0 ms would never run: no answer would ever be missed, no silence noticed.
+        c.timeout = number("Timeout", c.timeout, 1, kMaxMs);
+        c.activityTimeout = number("ActivityTimeout", c.activityTimeout, 1, kMaxMs);
         c.sysSocketPort = text("SysSocketPort", c.sysSocketPort);
         servers.push_back(c);
     }
     return servers;
 }
 
-QString sysSocketPort(const QString &path, const QString &section)
+QString sysSocketPort(const IniFile &ini, const QString &section)
 {
-    return IniFile::load(path).readString(section, QStringLiteral("SysSocketPort"), QStringLiteral("9022"));
+    return ini.readString(section, QStringLiteral("SysSocketPort"), QStringLiteral("9022"));
 }
 
 bool writeString(const QString &path, const QString &section, const QString &key, const QString &value, QString *error)

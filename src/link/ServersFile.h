@@ -32,16 +32,22 @@ struct ServerConfig {
 // passwords in clear, so whenever the program writes it the file is left readable by its owner only.
 namespace ServersFile {
 
-// An integer key whose value is no number: the key's default is taken and the problem reported.
+// An integer key whose value is no number, or a number that makes no sense for the key (a time of
+// 0 ms or less, a negative retry count, a terminal identifier beyond 8 bits): the key's default is
+// taken and the problem reported once.
 struct Problem {
+    enum class Kind { NotNumber, OutOfRange };
+    Kind kind = Kind::NotNumber;
     QString section;
     QString key;
     QString value;
+    int defaultValue = 0;
 };
 
 std::vector<ServerConfig> read(const IniFile &ini, QList<Problem> *problems = nullptr);
-// "SysSocketPort" of one section, read anew at every connection attempt.
-QString sysSocketPort(const QString &path, const QString &section);
+// "SysSocketPort" of one section (the servers file is read anew at every connection attempt when it
+// changed).
+QString sysSocketPort(const IniFile &ini, const QString &section);
 // Writes one key (for instance "StativFile") and leaves the file owner-only.
 bool writeString(const QString &path, const QString &section, const QString &key, const QString &value,
                  QString *error = nullptr);

@@ -23,6 +23,9 @@ public:
     // Returns true when the relay answered it itself.
     virtual bool openRequest(int serverIndex, const QHostAddress &station, quint16 stationPort,
                              const QByteArray &datagram) = 0;
+    // Whether a station at this address and port is a client the relay accepted (its echo requests
+    // are answered).
+    virtual bool isClient(const QHostAddress &station, quint16 stationPort) const = 0;
 
     // Whether a command packet of this code and kind byte goes on to the clients.
     static bool forwarded(quint16 code, quint8 kind)

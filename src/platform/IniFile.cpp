@@ -4,6 +4,7 @@
 #include "SafeFile.h"
 
 #include <QFile>
+#include <QSet>
 #include <cctype>
 
 namespace {
@@ -77,15 +78,28 @@ IniFile IniFile::fromText(const QString &text)
         }
         ini.sections_.back().lines.push_back(line);
     }
+    ini.rebuildIndex();
     return ini;
+}
+
+void IniFile::rebuildIndex()
+{
+    index_.clear();
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (!sections_[i].name.isEmpty())
+            index_[sections_[i].name.toCaseFolded()].push_back(i);
+}
+
+const std::vector<size_t> *IniFile::sectionsNamed(const QString &name) const
+{
+    const auto it = index_.constFind(name.toCaseFolded());
+    return it == index_.constEnd() ? nullptr : &it.value();
 }
 
 const IniFile::Section *IniFile::findSection(const QString &name) const
 {
-    for (const Section &s : sections_)
-        if (!s.name.isEmpty() && sameName(s.name, name))
-            return &s;
-    return nullptr;
+    const std::vector<size_t> *at = sectionsNamed(name);
+    return at ? &sections_[at->front()] : nullptr;
 }
 
 IniFile::Section *IniFile::findSection(const QString &name)
@@ -105,9 +119,10 @@ bool IniFile::hasSection(const QString &section) const { return findSection(sect
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
 {
-    for (const Section &s : sections_)
-        if (!s.name.isEmpty() && sameName(s.name, section) && findLine(s, key))
-            return true;
+    if (const std::vector<size_t> *at = sectionsNamed(section))
+        for (const size_t i : *at)
+            if (findLine(sections_[i], key))
+                return true;
     return false;
 }
 
@@ -123,17 +138,16 @@ QStringList IniFile::sections() const
 QStringList IniFile::keys(const QString &section) const
 {
     QStringList out;
-    for (const Section &s : sections_) {
-        if (s.name.isEmpty() || !sameName(s.name, section))
-            continue;
-        for (const Line &l : s.lines) {
-            if (l.key.isEmpty())
-                continue;
-            bool seen = false;
-            for (const QString &k : std::as_const(out))
-                seen = seen || sameName(k, l.key);
-            if (!seen)
+    const std::vector<size_t> *at = sectionsNamed(section);
+    if (!at)
+        return out;
+    QSet<QString> seen;
+    for (const size_t i : *at) {
+        for (const Line &l : sections_[i].lines) {
+            if (!l.key.isEmpty() && !seen.contains(l.key.toCaseFolded())) {
+                seen.insert(l.key.toCaseFolded());
                 out << l.key;
+            }
         }
     }
     return out;
@@ -143,12 +157,10 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 {
     // A section that appears twice (in two spellings) reads as one: the first occurrence of the
     // key wins.
-    for (const Section &s : sections_) {
-        if (s.name.isEmpty() || !sameName(s.name, section))
-            continue;
-        if (const Line *l = findLine(s, key))
-            return l->value;
-    }
+    if (const std::vector<size_t> *at = sectionsNamed(section))
+        for (const size_t i : *at)
+            if (const Line *l = findLine(sections_[i], key))
+                return l->value;
     return def;
 }
 
@@ -194,6 +206,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
                 lastLines.push_back(Line{QString(), {}, {}});
         }
         sections_.push_back(Section{section, {Line{u'[' + section + u']', {}, {}}}});
+        index_[section.toCaseFolded()].push_back(sections_.size() - 1);
         s = &sections_.back();
     }
     for (Line &l : s->lines) {
@@ -226,6 +239,7 @@ void IniFile::eraseKey(const QString &section, const QString &key)
 void IniFile::eraseSection(const QString &section)
 {
     std::erase_if(sections_, [&](const Section &s) { return !s.name.isEmpty() && sameName(s.name, section); });
+    rebuildIndex();
 }
 
 QString IniFile::toText() const

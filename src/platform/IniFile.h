@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -10,7 +11,8 @@
 // case, a missing key gives the caller's default, values are trimmed (one pair of enclosing double
 // quotes is removed), text is Windows-1251 (or UTF-8 when the file starts with a byte-order mark),
 // lines end in CR LF on write and in anything on read. Writing a key changes that line in place and
-// keeps every other line, comment and the order of sections and keys.
+// keeps every other line, comment and the order of sections and keys. Sections are found through an
+// index of their names, so a file of many thousand sections is read in time proportional to it.
 class IniFile {
 public:
     IniFile() = default;
@@ -62,9 +64,13 @@ private:
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);
     static const Line *findLine(const Section &s, const QString &key);
+    // Positions of the sections of this name (case-folded), in file order.
+    const std::vector<size_t> *sectionsNamed(const QString &name) const;
+    void rebuildIndex();
 
     QString path_;
     bool exists_ = false;
     bool utf8_ = false;
     std::vector<Section> sections_;
+    QHash<QString, std::vector<size_t>> index_;
 };

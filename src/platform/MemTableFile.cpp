@@ -38,7 +38,8 @@ QString Table::value(int row, const QString &name) const
 
 Table read(const QByteArray &bytes, QChar delimiter)
 {
-    const QString text = CodePage::fromCp1251(bytes);
+    // A file saved again by a spreadsheet may come in UTF-8 with a byte-order mark.
+    const QString text = bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : CodePage::fromCp1251(bytes);
     // The column definitions: "#" lines up to "#END".
     qsizetype at = 0;
     while (at < text.size()) {

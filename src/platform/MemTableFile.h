@@ -11,7 +11,7 @@
 // column name in double quotation marks, each followed by the delimiter; then one line per row,
 // every value quoted the same way and followed by the delimiter. Only files written this way need to
 // be read back: the reader skips the "#" lines up to "#END" and maps the columns by the header's
-// names, without regard to case.
+// names, without regard to case. A file that starts with a UTF-8 byte-order mark is read as UTF-8.
 namespace MemTableFile {
 
 struct Column {

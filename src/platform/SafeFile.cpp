@@ -1,15 +1,40 @@
 #include "SafeFile.h"
 
+#include "PlatformStrings.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace SafeFile {
+
+QString failureText(const QString &path, qint64 needed, int savedErrno, const QString &libraryText)
+{
+    if (savedErrno == ENOSPC || savedErrno == EDQUOT)
+        return S(platformText::kDiskFull);
+    // The library keeps no error number; a directory with less room than the bytes is full enough.
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < needed)
+        return S(platformText::kDiskFull);
+    return libraryText;
+}
+
+void syncDirectory(const QString &directory)
+{
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 bool write(const QString &path, const QByteArray &bytes, QString *error, bool ownerOnlyIfNew)
 {
@@ -19,7 +44,7 @@ bool write(const QString &path, const QByteArray &bytes, QString *error, bool ow
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = failureText(path, bytes.size(), errno, f.errorString());
         return false;
     }
     if (existed)
@@ -28,12 +53,15 @@ bool write(const QString &path, const QByteArray &bytes, QString *error, bool ow
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The bytes sit in the device's buffer until flushed; a failure of that flush (a full disk, a
     // size limit) is not seen by commit(), which would then put the cut file in place of the old one.
+    errno = 0;
     if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
+        const int savedErrno = errno;
         if (error)
-            *error = f.errorString();
+            *error = failureText(path, bytes.size(), savedErrno, f.errorString());
         f.cancelWriting();
         return false;
     }
+    syncDirectory(info.absolutePath());
     return true;
 }
 
@@ -87,14 +115,39 @@ bool append(const QString &path, const QByteArray &bytes, QString *error)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
         if (error)
-            *error = f.errorString();
+            *error = failureText(path, bytes.size(), errno, f.errorString());
         return false;
     }
+    errno = 0;
     const bool ok = f.write(bytes) == bytes.size() && f.flush();
+    const int savedErrno = errno;
     if (!ok && error)
-        *error = f.errorString();
+        *error = failureText(path, bytes.size(), savedErrno, f.errorString());
     f.close();
     return ok;
+}
+
+bool replace(const QString &from, const QString &to, QString *error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    syncDirectory(QFileInfo(to).absolutePath());
+    return true;
+}
+
+QString keepAside(const QString &path, const QDateTime &when, QString *error)
+{
+    const QString stamped = path + u'.' + when.toString(QStringLiteral("yy-MM-dd_hh-mm-ss"));
+    QString target = stamped + QLatin1String(".bad");
+    // Two damaged files within one second keep both.
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stamped + u'-' + QString::number(n) + QLatin1String(".bad");
+    if (!replace(path, target, error))
+        return {};
+    return target;
 }
 
 } // namespace SafeFile

@@ -7,9 +7,11 @@
 
 namespace {
 int g_fds[2] = {-1, -1};
+volatile std::sig_atomic_t g_pending = 0;
 
 void onSignal(int sig)
 {
+    g_pending = 1;
     const unsigned char b = static_cast<unsigned char>(sig);
     [[maybe_unused]] const auto n = ::write(g_fds[0], &b, 1);
 }
@@ -32,6 +34,8 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     ::sigaction(SIGTERM, &sa, nullptr);
     ::sigaction(SIGINT, &sa, nullptr);
 }
+
+bool TerminationSignals::pending() { return g_pending != 0; }
 
 TerminationSignals::~TerminationSignals()
 {

@@ -12,6 +12,10 @@ public:
     explicit TerminationSignals(QObject *parent = nullptr);
     ~TerminationSignals() override;
 
+    // Whether a termination signal has arrived, already before the event loop delivers it: long
+    // steps of the start that run before the loop ask this to stop early.
+    static bool pending();
+
 Q_SIGNALS:
     void terminationRequested(int signalNumber);
 

@@ -1,6 +1,7 @@
 #include "CrossJournal.h"
 
 #include "DirectoryNumber.h"
+#include "SubscribersStrings.h"
 #include "app/TModulesCollectionItem.h"
 #include "app/TSubscrCollectionItem.h"
 #include "platform/Clock.h"
@@ -8,6 +9,7 @@
 #include "platform/SafeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -78,6 +80,7 @@ void CrossJournal::WriteCross(const QString &moduleName)
     }
     if (!changed)
         return;
+    changed_ = true;
     Q_EMIT journalChanged();
 }
 
@@ -89,6 +92,7 @@ void CrossJournal::discardPending(const QString &moduleName)
 void CrossJournal::setJournal(std::vector<CrossRecord> rows)
 {
     journal_ = std::move(rows);
+    changed_ = true;
     Q_EMIT journalChanged();
 }
 
@@ -97,8 +101,10 @@ int CrossJournal::dropEmptyRows()
     const auto n = std::erase_if(journal_, [](const CrossRecord &r) {
         return r.moduleName.isEmpty() && r.SNN1.isEmpty() && r.SNN2.isEmpty();
     });
-    if (n > 0)
+    if (n > 0) {
+        changed_ = true;
         Q_EMIT journalChanged();
+    }
     return int(n);
 }
 
@@ -121,20 +127,56 @@ QByteArray CrossJournal::fileBytes(const std::vector<CrossRecord> &rows)
     return MemTableFile::write(columns, values, u',');
 }
 
-std::vector<CrossRecord> CrossJournal::parseFile(const QByteArray &bytes)
+std::optional<std::vector<CrossRecord>> CrossJournal::parseFile(const QByteArray &bytes, QString *problem)
 {
-    const MemTableFile::Table t = MemTableFile::read(bytes, u',');
+    // A spreadsheet may save the journal again in UTF-8 with a byte-order mark, and with the
+    // delimiter of its locale.
+    const QStringList columns = {kModuleName, kDate, kComments, kLna1, kSnn1, kLna2, kSnn2};
+    MemTableFile::Table t;
+    bool known = false;
+    for (const QChar delimiter : {QChar(u','), QChar(u';')}) {
+        t = MemTableFile::read(bytes, delimiter);
+        // Columns are mapped by name; a header that names none of them is no journal's.
+        known = std::any_of(columns.begin(), columns.end(), [&](const QString &c) { return t.column(c) >= 0; });
+        if (known)
+            break;
+    }
+    // An empty file (no header at all) is an empty journal.
+    if (!known && !(t.header.isEmpty() && t.rows.isEmpty())) {
+        if (problem)
+            *problem = S(subscribersText::kCrossUnknownHeader);
+        return std::nullopt;
+    }
     std::vector<CrossRecord> rows;
     rows.reserve(size_t(t.rows.size()));
     for (int i = 0; i < t.rows.size(); ++i) {
+        // A blank line is no row.
+        if (t.rows[i].size() == 1 && t.rows[i][0].trimmed().isEmpty())
+            continue;
         CrossRecord r;
+        // A line number is a number (or empty); a date, when there is one, is a date.
+        auto lineNumber = [&](const QString &column, bool *ok) {
+            const QString v = t.value(i, column).trimmed();
+            const uint n = v.isEmpty() ? 0 : v.toUInt(ok);
+            *ok = (v.isEmpty() || *ok) && n <= 0xFFFF;
+            return n;
+        };
+        bool lna1 = false, lna2 = false;
         r.moduleName = t.value(i, kModuleName).left(kModuleNameLength);
-        r.date = parseDate(t.value(i, kDate));
+        const QString date = t.value(i, kDate);
+        r.date = parseDate(date);
         r.comment = t.value(i, kComments).left(kCommentLength);
-        r.LNA1 = quint16(t.value(i, kLna1).toUInt());
+        const uint l1 = lineNumber(kLna1, &lna1);
         r.SNN1 = t.value(i, kSnn1).left(DirectoryNumber::kMaxLength);
-        r.LNA2 = quint16(t.value(i, kLna2).toUInt());
+        const uint l2 = lineNumber(kLna2, &lna2);
         r.SNN2 = t.value(i, kSnn2).left(DirectoryNumber::kMaxLength);
+        if (!lna1 || !lna2 || (!date.trimmed().isEmpty() && !r.date.isValid())) {
+            if (problem)
+                *problem = S(subscribersText::kCrossBadRow).arg(i + 1);
+            return std::nullopt;
+        }
+        r.LNA1 = quint16(l1);
+        r.LNA2 = quint16(l2);
         rows.push_back(std::move(r));
     }
     return rows;
@@ -142,9 +184,11 @@ std::vector<CrossRecord> CrossJournal::parseFile(const QByteArray &bytes)
 
 CrossJournal::LoadResult CrossJournal::load(const QString &path, QString *error)
 {
+    file_not_read_ = false;
     QFile f(path);
     if (!f.exists()) {
         setJournal({});
+        changed_ = false;
         return LoadResult::Missing;
     }
     if (!f.open(QIODevice::ReadOnly)) {
@@ -152,11 +196,29 @@ CrossJournal::LoadResult CrossJournal::load(const QString &path, QString *error)
             *error = f.errorString();
         return LoadResult::Unreadable;
     }
-    setJournal(parseFile(f.readAll()));
+    std::optional<std::vector<CrossRecord>> rows = parseFile(f.readAll(), error);
+    setJournal(rows ? std::move(*rows) : std::vector<CrossRecord>{});
+    changed_ = false;
+    if (!rows) {
+        file_not_read_ = true;
+        return LoadResult::NotRead;
+    }
     return LoadResult::Loaded;
 }
 
-bool CrossJournal::save(const QString &path, QString *error) const
+bool CrossJournal::save(const QString &path, QString *error, QString *keptAs) const
 {
+    if (file_not_read_ && QFileInfo::exists(path)) {
+        // The file that could not be read stays as it is, unless this run has rows of its own:
+        // then it goes aside and the backup keeps the last good journal.
+        if (!changed_)
+            return true;
+        const QString aside = SafeFile::keepAside(path, Clock::now(), error);
+        if (aside.isEmpty())
+            return false;
+        if (keptAs)
+            *keptAs = aside;
+        return SafeFile::write(path, fileBytes(journal_), error);
+    }
     return SafeFile::writeWithBackup(path, fileBytes(journal_), error);
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <vector>
 
 struct TModulesCollectionItem;
@@ -57,13 +58,21 @@ public:
     // Deletes the journal rows whose module name and both numbers are empty; the number deleted.
     int dropEmptyRows();
 
-    // The journal file. A missing file gives an empty journal.
-    enum class LoadResult { Loaded, Missing, Unreadable };
+    // The journal file. A missing file gives an empty journal. NotRead: the file could not be read
+    // completely (a header without the journal's columns, a row that is no re-crossing); the
+    // journal starts empty, *error says why, and save() never overwrites that file.
+    enum class LoadResult { Loaded, Missing, Unreadable, NotRead };
     LoadResult load(const QString &path, QString *error = nullptr);
-    // Writes the journal atomically, the previous file kept as path + ".bak".
-    bool save(const QString &path, QString *error = nullptr) const;
+    // Writes the journal atomically, the previous file kept as path + ".bak". After a load that
+    // could not read the file, nothing is written unless this run committed re-crossings; then the
+    // unread file is first kept aside under its name and the time (*keptAs), so that the backup
+    // keeps the last good file.
+    bool save(const QString &path, QString *error = nullptr, QString *keptAs = nullptr) const;
     static QByteArray fileBytes(const std::vector<CrossRecord> &rows);
-    static std::vector<CrossRecord> parseFile(const QByteArray &bytes);
+    // The rows of a file written by fileBytes, also after a spreadsheet saved it again (UTF-8 with
+    // a byte-order mark, a semicolon instead of the comma). Nothing, with *problem, when the file is
+    // not such a journal or a row is no re-crossing.
+    static std::optional<std::vector<CrossRecord>> parseFile(const QByteArray &bytes, QString *problem = nullptr);
 
 Q_SIGNALS:
     // The journal's rows changed (the journal window shows them anew).
@@ -72,4 +81,6 @@ Q_SIGNALS:
 private:
     std::vector<CrossRecord> pending_;
     std::vector<CrossRecord> journal_;
+    bool file_not_read_ = false;   // the file at load could not be read completely
+    bool changed_ = false;         // the journal changed since it was loaded
 };

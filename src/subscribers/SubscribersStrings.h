@@ -52,6 +52,11 @@ inline constexpr StringKey kModuleBusy{"STR275", "Модуль %1 занят о�
 // The re-crossing journal file.
 inline constexpr StringKey kCrossJournalUnreadable{"STR276", "Не удалось прочитать журнал перекроссировки %1: %2"};
 inline constexpr StringKey kCrossJournalNotSaved{"STR277", "Не удалось записать журнал перекроссировки %1: %2"};
+// Keys after the directory's (STR315 upwards).
+inline constexpr StringKey kCrossJournalNotRead{"STR315", "Журнал перекроссировки %1 прочитан не полностью (%2): он не будет перезаписан"};
+inline constexpr StringKey kCrossJournalKeptAside{"STR316", "Журнал перекроссировки %1, который не удалось прочитать, сохранён как %2"};
+inline constexpr StringKey kCrossUnknownHeader{"STR317", "неизвестный заголовок"};
+inline constexpr StringKey kCrossBadRow{"STR318", "неверная строка %1"};
 
 // The class-of-service table: the top-left header cell above the service captions.
 inline constexpr StringKey kKoCorner{"STR278", "Класс обслуживания"};
@@ -92,7 +97,8 @@ inline constexpr StringKey kAll[] = {
     kBoardTypes[3], kBoardUnknown, kModuleBusy, kCrossJournalUnreadable, kCrossJournalNotSaved, kKoCorner, kBlNumber,
     kBlClosedLd, kBlFilterAll, kBlOpenLd, kBlAllowed, kBlNotAllowed, kBlWrongLength, kBlWrongFirstDigit,
     kBlReadImpossible, kBlNotRun, kBlNotWritten, kBlOpLogA, kBlOpLogB, kBlFromAfterTo, kBlNoAnswer, kBlNotAnswered,
-    kBlRefused, kBlNotWrittenKept, kKoTitle, kBlTitle, kSubscrTitle};
+    kBlRefused, kBlNotWrittenKept, kKoTitle, kBlTitle, kSubscrTitle, kCrossJournalNotRead,
+    kCrossJournalKeptAside, kCrossUnknownHeader, kCrossBadRow};
 
 // Rows 1..20 of an MTX module's service grid (and of the class-of-service grid).
 inline constexpr StringKey kMtxServiceNames[] = {

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void rightsFlagsAndSignals();
     void forceCode_data();
     void forceCode();
+    void damagedFile_data();
+    void damagedFile();
 };
 
 void PasswordFileTest::recordLayout()
@@ -197,13 +199,13 @@ void PasswordFileTest::changeKeepsOtherRecordsByteForByte()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("zelvar.psw"));
     const QByteArray oper = PasswordFile::encode({PasswordFile::makeRecord(QStringLiteral("OPER"), QStringLiteral("OLD"), 0, 0xA5)});
-    writeBytes(path, foreign + oper + QByteArray("tail"));
+    writeBytes(path, foreign + oper);
     AccessRights flags;
     UserAccess users(flags, path, 0xA5);
     QCOMPARE(users.ChangePassword(QStringLiteral("oper"), QStringLiteral("old"), false, QStringLiteral("new")),
              UserAccess::ChangeResult::Changed);
     const QByteArray after = readAll(path);
-    QCOMPARE(after.size(), 2 * UserRecord::kSize); // the partial tail is not rewritten
+    QCOMPARE(after.size(), 2 * UserRecord::kSize);
     QCOMPARE(after.left(UserRecord::kSize), foreign);
     QCOMPARE(after.mid(UserRecord::kSize + 21, 16), md5("NEW"));
     QCOMPARE(users.CheckUserName(QStringLiteral("ADMIN"), QStringLiteral("demo")), UserAccess::CheckResult::Ok);
@@ -293,6 +295,65 @@ void PasswordFileTest::forceCode()
     QFETCH(QString, typed);
     QFETCH(bool, ok);
     QCOMPARE(UserAccess::matchesForceCode(typed, md5), ok);
+}
+
+void PasswordFileTest::damagedFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("record");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("valid");
+    const QByteArray oper = PasswordFile::encode({PasswordFile::makeRecord(QStringLiteral("OPER"), QStringLiteral("o"), 0x10, 0xA5)});
+    QTest::newRow("cut last record") << kAdminRecord + oper + oper.left(20) << 3 << 78 << 2;
+    QByteArray r = oper;
+    r[0] = 0;
+    QTest::newRow("empty login") << kAdminRecord + r << 2 << 39 << 1;
+    r = oper;
+    r[0] = char(21);
+    QTest::newRow("login longer than its field") << r + kAdminRecord << 1 << 0 << 1;
+    r = oper;
+    r[2] = char(0x0A ^ 0xA5);   // a line feed in the login
+    QTest::newRow("control byte in a login") << kAdminRecord + r + oper << 2 << 39 << 2;
+    r = oper;
+    r[38] = char(0x08);         // right bit 11
+    QTest::newRow("unknown right") << kAdminRecord + r << 2 << 39 << 1;
+    QByteArray random(5 * UserRecord::kSize, '\0');
+    for (qsizetype i = 0; i < random.size(); ++i)
+        random[i] = char((i * 37 + 11) % 251);
+    QTest::newRow("random bytes after ADMIN") << kAdminRecord + random << 2 << 39 << 1;
+}
+
+void PasswordFileTest::damagedFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, record);
+    QFETCH(int, offset);
+    QFETCH(int, valid);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zelvar.psw"));
+    writeBytes(path, bytes);
+    QList<UserRecord> records;
+    PasswordFile::Damage damage;
+    QCOMPARE(PasswordFile::read(path, 0xA5, &records, nullptr, &damage), PasswordFile::ReadStatus::Damaged);
+    QCOMPARE(int(damage.record), record);
+    QCOMPARE(int(damage.offset), offset);
+    QCOMPARE(int(records.size()), valid);
+    for (const UserRecord &u : records)
+        QVERIFY(PasswordFile::isValid(u, 0xA5));
+
+    // The valid users still log in; anyone else is told of the damage, not of a wrong password.
+    AccessRights rights;
+    UserAccess users(rights, path, 0xA5);
+    QCOMPARE(users.CheckUserName(QStringLiteral("admin"), QStringLiteral("demo")), UserAccess::CheckResult::Ok);
+    QVERIFY(users.lastDamage());
+    QCOMPARE(users.CheckUserName(QStringLiteral("nobody"), QStringLiteral("x")), UserAccess::CheckResult::FileDamaged);
+    QCOMPARE(users.damageText(), QStringLiteral("Файл zelvar.psw повреждён, первая испорченная запись: %1 (байт %2). Взяты только "
+                                                "целые записи; файл не будет перезаписан, пока его не восстановят")
+                                     .arg(record).arg(offset));
+    // Never rewritten: the damaged records would be gone for good.
+    QCOMPARE(users.ChangePassword(QStringLiteral("admin"), QStringLiteral("demo"), false, QStringLiteral("new")),
+             UserAccess::ChangeResult::FileDamaged);
+    QCOMPARE(readAll(path), bytes);
 }
 
 QTEST_GUILESS_MAIN(PasswordFileTest)

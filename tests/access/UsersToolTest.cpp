@@ -73,6 +73,7 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void failedWriteKeepsOldFile();
+    void damagedFileIsNeverRewritten();
 };
 
 void UsersToolTest::initTestCase()
@@ -270,6 +271,39 @@ void UsersToolTest::failedWriteKeepsOldFile()
     QVERIFY2(r.err.contains(QLatin1String("cannot write")), qPrintable(r.err));
     QCOMPARE(readAll(psw), before);
     QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("zelvar.psw")});
+}
+
+void UsersToolTest::damagedFileIsNeverRewritten()
+{
+    QTemporaryDir home;
+    const QString psw = home.filePath(QStringLiteral("zelvar.psw"));
+    // ADMIN, a record whose login holds control bytes, OPER, and a cut tail.
+    UserRecord broken = PasswordFile::makeRecord(QStringLiteral("X"), QStringLiteral("x"), 0, 0xA5);
+    broken.setScrambledLogin(PasswordFile::XorString(QByteArray("\x1b[2J"), 0xA5));
+    const QByteArray damaged = PasswordFile::encode({PasswordFile::makeRecord(QStringLiteral("ADMIN"), QStringLiteral("a"), 0x7FF, 0xA5),
+                                                     broken,
+                                                     PasswordFile::makeRecord(QStringLiteral("OPER"), QStringLiteral("o"), 1, 0xA5)})
+        + QByteArray("\x04OP");
+    QFile f(psw);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(damaged);
+    f.close();
+
+    // The list shows the valid users only (no control bytes reach the terminal) and names the damage.
+    Run r = runTool({QStringLiteral("--home"), home.path(), QStringLiteral("list")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QStringLiteral("ADMIN                7FF\nOPER                 001\n"));
+    QVERIFY2(r.err.contains(QStringLiteral("damaged at record 2 (byte 39)")), qPrintable(r.err));
+    for (const QChar c : r.out + r.err)
+        QVERIFY(c == u'\n' || c.unicode() >= 0x20);
+    // Every command that would rewrite the file refuses.
+    for (const QStringList &cmd : {QStringList{"add", "new", "pw"}, QStringList{"passwd", "oper", "pw"},
+                                   QStringList{"rights", "oper", "7"}, QStringList{"delete", "oper"}}) {
+        r = runTool(QStringList{QStringLiteral("--home"), home.path()} + cmd);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("the file is not rewritten")), qPrintable(r.err));
+        QCOMPARE(readAll(psw), damaged);
+    }
 }
 
 QTEST_GUILESS_MAIN(UsersToolTest)

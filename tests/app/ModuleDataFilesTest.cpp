@@ -1,6 +1,10 @@
 #include "StationFixture.h"
 
 #include "app/ModuleDataFiles.h"
+#include "app/ModuleDataPair.h"
+
+#include <QDir>
+#include <QRegularExpression>
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -74,6 +78,17 @@ void handBuiltModule(TModulesCollectionItem &m, QByteArray &expected)
     patch(expected, 27408, "82");              // LBR8 area byte 4851
     patch(expected, 27409, "03");              // ISDN count
     patch(expected, 27536, "99");              // ISDN byte 126
+}
+
+// A valid module record of server and module whose tables are filled with one byte (texts empty).
+QByteArray moduleRecord(int server, int module, char fill)
+{
+    QByteArray r(ModuleDataFile::kRecordSize, '\0');
+    r.replace(780, 22044 - 780, QByteArray(22044 - 780, fill));
+    const QByteArray numbers = QByteArray::fromHex(QByteArray::number(server, 16).rightJustified(2, '0') + "000000"
+                                                   + QByteArray::number(module, 16).rightJustified(2, '0') + "000000");
+    r.replace(0, 8, numbers);
+    return r;
 }
 
 TSubscrCollectionItem handBuiltSubscriber()
@@ -166,6 +181,16 @@ private Q_SLOTS:
     void modulesNotReachedAreCarriedOver();
     void noSaveOrRestoreWhenOptionOff();
     void saveFailureIsReportedAndCloseCompletes();
+
+    void recordValidation_data();
+    void recordValidation();
+    void cutReadKeepsTheEarlierRecords_data();
+    void cutReadKeepsTheEarlierRecords();
+    void pairCompletedAfterAKill_data();
+    void pairCompletedAfterAKill();
+    void mismatchedPairIsRefused();
+    void damagedRecordsAreDropped_data();
+    void damagedRecordsAreDropped();
 };
 
 void ModuleDataFilesTest::moduleRecordIsByteExact()
@@ -294,9 +319,10 @@ void ModuleDataFilesTest::recordsAcrossReadBlocks()
 void ModuleDataFilesTest::nothingReadLeavesFilesUntouched()
 {
     StationFixture f(QStringLiteral("SaveLastReadedModules=1\r\n"), kSection);
-    const QByteArray oldModules = QByteArray(ModuleDataFile::kRecordSize, '\x01');
+    const QByteArray oldModules = moduleRecord(2, 7, '\x01');
     f.writeBytes(QStringLiteral("modules.dat"), oldModules);
     f.writeBytes(QStringLiteral("subscr.dat"), kSubscriberRecord);
+    f.restart();   // the files are there at start
     const QDateTime stamp = QFileInfo(f.dir.filePath(QStringLiteral("modules.dat"))).lastModified();
     ModuleRegistry &r = f.modules();
     const int i = r.AddModule(2, 7, 2);
@@ -325,6 +351,7 @@ void ModuleDataFilesTest::savedDataIsRestoredAtFirstRun()
         handBuiltModule(m, expected);
         m.name = QStringLiteral("7 - Узел");
         m.imageAnalysed = true;
+        m.dataState = 1;
         TSubscrCollectionItem &a = r.subscriber(r.findOrAddSubscriber(i, 320));
         a = handBuiltSubscriber();
         a.moduleIndex = qint16(i);
@@ -407,10 +434,8 @@ void ModuleDataFilesTest::modulesNotReachedAreCarriedOver()
 {
     StationFixture f(QStringLiteral("SaveLastReadedModules=1\r\n"), kSection);
     // Old files: module 2:7 and module 3:1, each with a subscriber, 3:1 first.
-    QByteArray old31(ModuleDataFile::kRecordSize, '\x31');
-    patch(old31, 0, "03000000 01000000");
-    QByteArray old27(ModuleDataFile::kRecordSize, '\x27');
-    patch(old27, 0, "02000000 07000000");
+    const QByteArray old31 = moduleRecord(3, 1, '\x31');
+    const QByteArray old27 = moduleRecord(2, 7, '\x27');
     f.writeBytes(QStringLiteral("modules.dat"), old31 + old27 + QByteArray(100, '\x01'));
     QByteArray sub31 = kSubscriberRecord;
     patch(sub31, 0, "03000000 01000000");
@@ -419,6 +444,8 @@ void ModuleDataFilesTest::modulesNotReachedAreCarriedOver()
     QByteArray sub28 = kSubscriberRecord;
     patch(sub28, 4, "08000000");
     f.writeBytes(QStringLiteral("subscr.dat"), sub27 + sub31 + sub28 + sub31);
+    f.restart();   // the files are there at start: the cut tail is reported and dropped
+    QVERIFY(f.eventMessages().join(u'\n').contains(QStringLiteral("Файл modules.dat повреждён, первая испорченная запись: 3 (байт 55074)")));
 
     // This run reads 2:7 anew and reaches 2:8 only partly (lines, no analysis); 3:1 stays away.
     ModuleRegistry &r = f.modules();
@@ -428,6 +455,7 @@ void ModuleDataFilesTest::modulesNotReachedAreCarriedOver()
     QByteArray expected;
     handBuiltModule(m, expected);
     m.imageAnalysed = true;
+    m.dataState = 1;
     TSubscrCollectionItem &s = r.subscriber(r.findOrAddSubscriber(i, 320));
     s = handBuiltSubscriber();
     s.moduleIndex = qint16(i);
@@ -436,10 +464,11 @@ void ModuleDataFilesTest::modulesNotReachedAreCarriedOver()
     p.moduleIndex = qint16(partial);
     f.station->close();
 
-    // New records first, then the old ones of modules not analysed here, in their old order; the
-    // old records of 2:7 are gone, the truncated tail is dropped.
+    // New records first, then the old ones of modules not read completely here (2:8's lines of
+    // this run are not saved), in their old order; the old records of 2:7 are gone, the truncated
+    // tail is dropped.
     COMPARE_BYTES(f.readBytes(QStringLiteral("modules.dat")), (expected + old31));
-    COMPARE_BYTES(f.readBytes(QStringLiteral("subscr.dat")), (kSubscriberRecord + sub28 + sub31 + sub31));
+    COMPARE_BYTES(f.readBytes(QStringLiteral("subscr.dat")), (kSubscriberRecord + sub31 + sub28 + sub31));
 }
 
 void ModuleDataFilesTest::noSaveOrRestoreWhenOptionOff()
@@ -469,14 +498,268 @@ void ModuleDataFilesTest::saveFailureIsReportedAndCloseCompletes()
     ModuleRegistry &r = f.modules();
     const int i = r.AddModule(2, 7, 2);
     r.module(i).imageAnalysed = true;
+    r.module(i).dataState = 1;
     r.findOrAddSubscriber(i, 1);
     f.station->close();
-    QCOMPARE(f.readBytes(QStringLiteral("subscr.dat")).size(), 61);
+    // The pair is written together or not at all: no subscriber file without its module file.
+    QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("subscr.dat"))));
+    QVERIFY(!QFileInfo::exists(f.dir.filePath(QStringLiteral("subscr.dat.new"))));
     const QStringList events = f.eventMessages();
     QCOMPARE(events.last(), QStringLiteral("---------- Программа Векса закрыта ----------"));
     const EventRecord &failure = f.events().at(f.events().count() - 2);
     QVERIFY2(failure.message.startsWith(QStringLiteral("Не удалось записать файл ")), qPrintable(failure.message));
     QCOMPARE(int(failure.type), 3);
+}
+
+void ModuleDataFilesTest::recordValidation_data()
+{
+    QTest::addColumn<bool>("module");
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("valid");
+    QByteArray hand;
+    {
+        TModulesCollectionItem m;
+        handBuiltModule(m, hand);
+    }
+    QTest::newRow("module: hand-built") << true << hand << true;
+    QTest::newRow("module: zeros") << true << QByteArray(ModuleDataFile::kRecordSize, '\0') << true;
+    QByteArray r = hand;
+    patch(r, 0, "ffffffff");
+    QTest::newRow("module: server -1") << true << r << false;
+    r = hand;
+    patch(r, 0, "00000100");
+    QTest::newRow("module: server 65536") << true << r << false;
+    r = hand;
+    patch(r, 4, "40000000");
+    QTest::newRow("module: module 64") << true << r << false;
+    r = hand;
+    patch(r, 12, "06");
+    QTest::newRow("module: prefix of 6 characters") << true << r << false;
+    r = hand;
+    patch(r, 22045, "02 310a");
+    QTest::newRow("module: line feed in the black list") << true << r << false;
+    QTest::newRow("module: random bytes") << true << QByteArray(ModuleDataFile::kRecordSize, '\xA7') << false;
+    QTest::newRow("module: cut") << true << hand.left(ModuleDataFile::kRecordSize - 1) << false;
+
+    QTest::newRow("subscriber: hand-built") << false << kSubscriberRecord << true;
+    r = kSubscriberRecord;
+    patch(r, 4, "20000000");
+    QTest::newRow("subscriber: module 32") << false << r << true;
+    patch(r, 12, "ffff");
+    QTest::newRow("subscriber: line -1") << false << r << false;
+    for (const int at : {23, 28, 41, 47, 56, 57, 60}) {
+        r = kSubscriberRecord;
+        r[at] = char(2);
+        QTest::addRow("subscriber: flag at %d is 2", at) << false << r << false;
+    }
+    r = kSubscriberRecord;
+    patch(r, 42, "05");
+    QTest::newRow("subscriber: key-password of 5") << false << r << false;
+    QTest::newRow("subscriber: random bytes") << false << QByteArray(SubscriberDataFile::kRecordSize, '\x5C') << false;
+}
+
+void ModuleDataFilesTest::recordValidation()
+{
+    QFETCH(bool, module);
+    QFETCH(QByteArray, record);
+    QFETCH(bool, valid);
+    QCOMPARE(module ? ModuleDataFile::isValid(record) : SubscriberDataFile::isValid(record), valid);
+}
+
+void ModuleDataFilesTest::cutReadKeepsTheEarlierRecords_data()
+{
+    QTest::addColumn<bool>("savedBefore");
+    QTest::addColumn<int>("operationState");
+    QTest::addColumn<int>("dataState");
+    // The data states a read leaves when it is cut short: "не прочитан" (the first read) and
+    // "ошибка чтения" (a read of a module that had data); a read still running at close.
+    QTest::newRow("first read aborted") << false << 1 << 0;
+    QTest::newRow("first read running") << false << 2 << 0;
+    QTest::newRow("read of saved data aborted") << true << 1 << 2;
+    QTest::newRow("read of saved data running") << true << 2 << 1;
+}
+
+void ModuleDataFilesTest::cutReadKeepsTheEarlierRecords()
+{
+    QFETCH(bool, savedBefore);
+    QFETCH(int, operationState);
+    QFETCH(int, dataState);
+    StationFixture f(QStringLiteral("SaveLastReadedModules=1\r\n"), kSection);
+    // The earlier run: module 2:7 with 320 lines saved.
+    QByteArray savedModule;
+    QByteArray savedSubs;
+    if (savedBefore) {
+        TModulesCollectionItem m;
+        handBuiltModule(m, savedModule);
+        for (int line = 0; line < 320; ++line) {
+            QByteArray sub = kSubscriberRecord;
+            sub[12] = char(line & 0xFF);
+            sub[13] = char(line >> 8);
+            savedSubs += sub;
+        }
+        QVERIFY(ModuleDataPair(f.dir.filePath(QStringLiteral("modules.dat")), f.dir.filePath(QStringLiteral("subscr.dat")))
+                    .write(savedModule, savedSubs));
+        f.restart();
+    }
+    // This run: 2:7 is read anew and the read cut after 68 lines; 2:8 is read completely.
+    ModuleRegistry &r = f.modules();
+    const int cut = r.AddModule(2, 7, 2);
+    const int whole = r.AddModule(2, 8, 2);
+    for (int i : {cut, whole}) {
+        TModulesCollectionItem &m = r.module(i);
+        m.imageAnalysed = true;
+        m.prefixTable = QStringList(128, QStringLiteral("47"));
+        for (int line = 0; line < (i == cut ? 68 : 5); ++line)
+            r.findOrAddSubscriber(i, line);
+    }
+    r.module(cut).operationState = quint8(operationState);
+    r.module(cut).dataState = quint8(dataState);
+    r.module(whole).dataState = 1;
+    QVERIFY(!ModuleRegistry::holdsCompleteData(r.module(cut)));
+    QVERIFY(ModuleRegistry::holdsCompleteData(r.module(whole)));
+    f.station->close();
+
+    // The complete module is saved anew, the cut one keeps what the earlier run saved (or nothing).
+    QByteArray expectedSubs;
+    for (int line = 0; line < 5; ++line)
+        expectedSubs += SubscriberDataFile::encode(r.subscriber(r.findSubscriber(whole, line)), 2, 8);
+    expectedSubs += savedSubs;
+    COMPARE_BYTES(f.readBytes(QStringLiteral("subscr.dat")), expectedSubs);
+    COMPARE_BYTES(f.readBytes(QStringLiteral("modules.dat")), ModuleDataFile::encode(r.module(whole)) + savedModule);
+
+    // The next run restores the cut module from the earlier save, or reads it anew.
+    f.restart();
+    ModuleRegistry &next = f.modules();
+    const int again = next.AddModule(2, 7, 2);
+    QSignalSpy reads(&next, &ModuleRegistry::moduleReadRequested);
+    next.SetModuleState(again, 0, 0);
+    QCOMPARE(reads.count(), savedBefore ? 0 : 1);
+    int lines = 0;
+    for (int pos = 0; pos < next.subscriberCount(); ++pos)
+        lines += next.subscriber(pos).moduleIndex == again;
+    QCOMPARE(lines, savedBefore ? 320 : 0);
+}
+
+void ModuleDataFilesTest::pairCompletedAfterAKill_data()
+{
+    // Where the kill came: the marker written, then none, one or both renames done.
+    QTest::addColumn<int>("renamed");
+    QTest::newRow("after the marker") << 0;
+    QTest::newRow("after the subscriber file's rename") << 1;
+}
+
+void ModuleDataFilesTest::pairCompletedAfterAKill()
+{
+    QFETCH(int, renamed);
+    StationFixture f(QStringLiteral("SaveLastReadedModules=1\r\n"), kSection);
+    const QString modules = f.dir.filePath(QStringLiteral("modules.dat"));
+    const QString subscr = f.dir.filePath(QStringLiteral("subscr.dat"));
+    ModuleDataPair pair(modules, subscr);
+    const QByteArray oldModule = moduleRecord(2, 7, '\x01');
+    QVERIFY(pair.write(oldModule, kSubscriberRecord));
+    // The new pair, as far as the save got.
+    const QByteArray newModule = moduleRecord(2, 7, '\x02');
+    QByteArray newSubs = kSubscriberRecord + kSubscriberRecord;
+    patch(newSubs, 61 + 12, "0500");
+    f.writeBytes(QStringLiteral("modules.dat.new"), newModule);
+    f.writeBytes(renamed ? QStringLiteral("subscr.dat") : QStringLiteral("subscr.dat.new"), newSubs);
+    f.writeBytes(QStringLiteral("modules.dat.pair"), ModuleDataPair::markerText(newModule, newSubs));
+    f.writeBytes(QStringLiteral("modules.dat.new.Ab12Cd"), "a temporary file of the atomic write");
+
+    f.restart();
+    COMPARE_BYTES(f.readBytes(QStringLiteral("modules.dat")), newModule);
+    COMPARE_BYTES(f.readBytes(QStringLiteral("subscr.dat")), newSubs);
+    QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("*.new*"), QStringLiteral("*.bad")}), QStringList());
+    QVERIFY(f.eventMessages().contains(QStringLiteral("Сохранение файлов modules.dat и subscr.dat было прервано; оно завершено при запуске")));
+    ModuleRegistry &r = f.modules();
+    const int i = r.AddModule(2, 7, 2);
+    r.SetModuleState(i, 0, 0);
+    QCOMPARE(r.subscriberCount(), 2);
+    QCOMPARE(ModuleDataFile::encode(r.module(i)).mid(780, 4), QByteArray(4, '\x02'));
+}
+
+void ModuleDataFilesTest::mismatchedPairIsRefused()
+{
+    StationFixture f(QStringLiteral("SaveLastReadedModules=1\r\n"), kSection);
+    const QString modules = f.dir.filePath(QStringLiteral("modules.dat"));
+    const QString subscr = f.dir.filePath(QStringLiteral("subscr.dat"));
+    const QByteArray oldModule = moduleRecord(2, 7, '\x01');
+    QVERIFY(ModuleDataPair(modules, subscr).write(oldModule, kSubscriberRecord));
+    // A subscriber file of another save beside it, without its ".new" companion.
+    QByteArray otherSubs = kSubscriberRecord;
+    patch(otherSubs, 12, "0900");
+    f.writeBytes(QStringLiteral("subscr.dat"), otherSubs);
+
+    f.restart();
+    // Both are kept aside under their names and the time, nothing is restored, the module is read.
+    const QStringList aside = QDir(f.dir.path()).entryList({QStringLiteral("*.bad")}, QDir::Files, QDir::Name);
+    QCOMPARE(aside.size(), 2);
+    QVERIFY(aside[0].startsWith(QStringLiteral("modules.dat.")));
+    QVERIFY(aside[1].startsWith(QStringLiteral("subscr.dat.")));
+    QCOMPARE(f.readBytes(aside[0]), oldModule);
+    QCOMPARE(f.readBytes(aside[1]), otherSubs);
+    QVERIFY(!QFileInfo::exists(modules) && !QFileInfo::exists(subscr));
+    QVERIFY(!QFileInfo::exists(modules + QLatin1String(".pair")));
+    const EventRecord &e = f.events().at(f.events().count() - 1);
+    QCOMPARE(int(e.type), 3);
+    QVERIFY2(e.message.startsWith(QStringLiteral("Файлы modules.dat и subscr.dat не составляют пару")), qPrintable(e.message));
+    ModuleRegistry &r = f.modules();
+    const int i = r.AddModule(2, 7, 2);
+    QSignalSpy reads(&r, &ModuleRegistry::moduleReadRequested);
+    r.SetModuleState(i, 0, 0);
+    QCOMPARE(reads.count(), 1);
+}
+
+void ModuleDataFilesTest::damagedRecordsAreDropped_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<QString>("damage");
+    const QByteArray m1 = moduleRecord(2, 7, '\x11');
+    const QByteArray m2 = moduleRecord(2, 8, '\x22');
+    QByteArray sub2 = kSubscriberRecord;
+    patch(sub2, 12, "0200");
+    QTest::newRow("module file cut mid-record") << QStringLiteral("modules.dat") << m1 + m2.left(1000) << m1
+                                               << QStringLiteral("2 (байт 27537)");
+    QTest::newRow("module file of random bytes") << QStringLiteral("modules.dat") << QByteArray(3 * 27537 + 5, '\xC3')
+                                                 << QByteArray() << QStringLiteral("1 (байт 0)");
+    QByteArray garbled = m2;
+    patch(garbled, 0, "efbeadde");
+    QTest::newRow("module file with one bad record") << QStringLiteral("modules.dat") << m1 + garbled + m2 << m1 + m2
+                                                     << QStringLiteral("2 (байт 27537)");
+    QTest::newRow("subscriber file cut mid-record") << QStringLiteral("subscr.dat") << kSubscriberRecord + sub2.left(30)
+                                                    << kSubscriberRecord << QStringLiteral("2 (байт 61)");
+    QByteArray badSub = sub2;
+    badSub[50] = char(0x80);
+    QTest::newRow("subscriber file with one bad record") << QStringLiteral("subscr.dat") << badSub + kSubscriberRecord + sub2
+                                                         << kSubscriberRecord + sub2 << QStringLiteral("1 (байт 0)");
+}
+
+void ModuleDataFilesTest::damagedRecordsAreDropped()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, kept);
+    QFETCH(QString, damage);
+    StationFixture f(QStringLiteral("SaveLastReadedModules=1\r\n"), kSection);
+    f.writeBytes(file, bytes);
+    f.restart();
+    // Told once, the original kept aside under its name and the time, only whole records go on.
+    const QStringList aside = QDir(f.dir.path()).entryList({file + QLatin1String(".*.bad")});
+    QCOMPARE(aside.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\Q%1\\E\\.\\d\\d-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.bad$").arg(file))
+                .match(aside[0]).hasMatch());
+    QCOMPARE(f.readBytes(aside[0]), bytes);
+    COMPARE_BYTES(f.readBytes(file), kept);
+    int told = 0;
+    for (const QString &m : f.eventMessages())
+        told += m.startsWith(QStringLiteral("Файл %1 повреждён, первая испорченная запись: %2").arg(file, damage));
+    QCOMPARE(told, 1);
+    // The next start finds nothing to report.
+    f.restart();
+    QCOMPARE(f.told.filter(QStringLiteral("повреждён")).size(), 1);
+    QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("*.bad")}).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(ModuleDataFilesTest)

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void missingSectionMarksInvalidIni();
     void keysAreReadAsConfigured();
     void badNumberKeepsDefaultAndMarksInvalid();
+    void numbersThatMakeNoSenseTakeDefaults();
     void baseAddrIsLenient_data();
     void baseAddrIsLenient();
     void derivedAddresses_data();
@@ -284,6 +285,27 @@ void ModuleRegistryTest::badNumberKeepsDefaultAndMarksInvalid()
     // Hexadecimal keys are written without prefix: "0x20" is no number.
     QCOMPARE(m.MaxJqNr, 0x10000);
     QVERIFY(events.contains(QStringLiteral("\"0x20\" ключа MaxJqNr")));
+}
+
+void ModuleRegistryTest::numbersThatMakeNoSenseTakeDefaults()
+{
+    // A reply timer of 0 ms would fire at once for ever; a negative count of sends means nothing.
+    // A retry count of 0 does make sense (one send, no repetition) and is kept as it stands.
+    StationFixture f({}, QStringLiteral("[1:5]\r\nTimeout=0\r\nRetryCnt=0\r\n[1:6]\r\nTimeout=-20\r\nRetryCnt=-1\r\n"));
+    for (const int module : {5, 6}) {
+        const int i = f.modules().AddModule(1, module, 2);
+        const TModulesCollectionItem &m = f.modules().module(i);
+        QCOMPARE(m.Timeout, 4000);
+        QCOMPARE(int(m.RetryCnt), module == 5 ? 0 : 3);
+        QCOMPARE(m.replyTimer->interval(), 4000);
+        // The module is still usable: its value is replaced, not its configuration refused.
+        QCOMPARE(int(m.operationState), 1);
+    }
+    const QString events = f.told.join(u'|');
+    QVERIFY(events.contains(QStringLiteral("Значение \"0\" ключа Timeout в секции [1:5] файла modules.ini не имеет смысла, взято значение по умолчанию 4000")));
+    QVERIFY(!events.contains(QStringLiteral("ключа RetryCnt в секции [1:5]")));
+    QVERIFY(events.contains(QStringLiteral("Значение \"-20\" ключа Timeout в секции [1:6]")));
+    QVERIFY(events.contains(QStringLiteral("Значение \"-1\" ключа RetryCnt в секции [1:6]")));
 }
 
 void ModuleRegistryTest::baseAddrIsLenient_data()

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void hotelOptions();
     void subTrans();
     void aonCategories();
+    void valuesThatMakeNoSense_data();
+    void valuesThatMakeNoSense();
 };
 
 void SettingsTest::defaultsOfAnEmptyFile()
@@ -38,6 +40,9 @@ void SettingsTest::defaultsOfAnEmptyFile()
     QCOMPARE(s->webVexaPort, QStringLiteral("12801"));
     QCOMPARE(s->loginMask, 0xA5);
     QCOMPARE(s->linkSalt, QStringLiteral("ZELVAR01"));
+    QCOMPARE(s->errorListMax, 1000);
+    QCOMPARE(s->eventTableMax, 10000);
+    QVERIFY(s->replaced.isEmpty());
     QCOMPARE(s->forceCodeMd5, Settings::defaultForceCodeMd5());
     QCOMPARE(s->hotelTimerDelayMs, 120000);
     QVERIFY(!s->hotel && !s->hotelTimerEnable);
@@ -123,6 +128,41 @@ void SettingsTest::aonCategories()
     QCOMPARE(items[0], QStringLiteral("0 - Обычный"));
     QCOMPARE(items[5], QStringLiteral("5 - "));
     QCOMPARE(items[9], QStringLiteral("9 - Резерв"));
+}
+
+void SettingsTest::valuesThatMakeNoSense_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("taken");
+    QTest::newRow("ErrorListMax 0") << QStringLiteral("ErrorListMax") << QStringLiteral("0") << 1000;
+    QTest::newRow("EventTableMax -3") << QStringLiteral("EventTableMax") << QStringLiteral("-3") << 10000;
+    QTest::newRow("TermMaxLineCount 0") << QStringLiteral("TermMaxLineCount") << QStringLiteral("0") << 250;
+    QTest::newRow("StativRePaint -1") << QStringLiteral("StativRePaint") << QStringLiteral("-1") << 10000;
+    QTest::newRow("ErrorListMax 50 is kept") << QStringLiteral("ErrorListMax") << QStringLiteral("50") << 50;
+    QTest::newRow("StativRePaint 0 is kept (no timer)") << QStringLiteral("StativRePaint") << QStringLiteral("0") << 0;
+}
+
+void SettingsTest::valuesThatMakeNoSense()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(int, taken);
+    const auto s = read(QStringLiteral("[Options]\r\n%1=%2\r\n").arg(key, value));
+    QVERIFY(s);   // no start failure: the default is taken
+    const int got = key == QLatin1String("ErrorListMax")       ? s->errorListMax
+                  : key == QLatin1String("EventTableMax")    ? s->eventTableMax
+                  : key == QLatin1String("TermMaxLineCount") ? s->termMaxLineCount
+                                                             : s->stativRePaint;
+    QCOMPARE(got, taken);
+    if (QString::number(taken) == value) {
+        QVERIFY(s->replaced.isEmpty());
+    } else {
+        QCOMPARE(s->replaced.size(), 1);
+        QCOMPARE(s->replaced[0].key, key);
+        QCOMPARE(s->replaced[0].value, value);
+        QCOMPARE(s->replaced[0].defaultValue, taken);
+    }
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)

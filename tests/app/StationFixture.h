@@ -16,6 +16,8 @@
 struct StationFixture {
     QTemporaryDir dir;
     std::unique_ptr<Station> station;
+    // Every event text of the runs so far, whole (the table cuts them to 100 characters).
+    QStringList told;
 
     explicit StationFixture(const QString &options = {}, const QString &modulesIni = {})
     {
@@ -29,6 +31,8 @@ struct StationFixture {
     {
         station = std::make_unique<Station>(ProgramDir(dir.path()));
         station->createDataModule();
+        QObject::connect(&station->events(), &EventLog::eventAdded,
+                         [this](int, int, int, int, const QString &text) { told << text; });
         QVERIFY(station->initialize() == Station::StartResult::Ok);
     }
 

@@ -5,6 +5,10 @@
 #include "events/EventLog.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/TerminationSignals.h"
+#include "link/ServerLink.h"
+
+#include <csignal>
 
 #include <QDir>
 #include <QFile>
@@ -36,6 +40,8 @@ private Q_SLOTS:
     void newTextsHaveTheirEnglish();
     void qtDialogsSpeakTheLanguage_data();
     void qtDialogsSpeakTheLanguage();
+    void settingsThatMakeNoSenseAreToldOnce();
+    void terminationDuringTheStartEndsIt();
 };
 
 void StationTest::startAndCloseLines()
@@ -179,6 +185,56 @@ void StationTest::qtDialogsSpeakTheLanguage()
     // The texts of Qt's standard buttons, as the message boxes take them.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), yes);
     station.close();
+void StationTest::settingsThatMakeNoSenseAreToldOnce()
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("zelvar.ini")), "[Options]\r\nEventTableMax=0\r\nErrorListMax=-7\r\n");
+    writeFile(dir.filePath(QStringLiteral("result.csv")), "");
+    Station station{ProgramDir(dir.path())};
+    station.createDataModule();
+    QCOMPARE(station.initialize(), Station::StartResult::Ok);
+    QCOMPARE(station.settings().eventTableMax, 10000);
+    QCOMPARE(station.settings().errorListMax, 1000);
+    QCOMPARE(station.events().maxRows(), 10000);
+    QStringList told;
+    for (int i = 0; i < station.events().count(); ++i)
+        if (station.events().at(i).message.contains(QStringLiteral("не имеет смысла")))
+            told << station.events().at(i).message;
+    QCOMPARE(told, (QStringList{
+        QStringLiteral("Значение \"-7\" ключа ErrorListMax файла zelvar.ini не имеет смысла, взято значение по умолчанию 1000"),
+        QStringLiteral("Значение \"0\" ключа EventTableMax файла zelvar.ini не имеет смысла, взято значение по умолчанию 10000")}));
+    station.close();
+}
+
+void StationTest::terminationDuringTheStartEndsIt()
+{
+    // Ten thousand servers: their start runs before the event loop, which a termination signal
+    // would wait for. The signal is asked for between the servers instead.
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("zelvar.ini")), "[Options]\r\n");
+    writeFile(dir.filePath(QStringLiteral("result.csv")), "");
+    QByteArray servers;
+    for (int i = 0; i < 10000; ++i)
+        servers += "[S" + QByteArray::number(i) + "]\r\npwd=p\r\nConnectOnStartup=1\r\nSysSocketPort=1\r\n";
+    writeFile(dir.filePath(QStringLiteral("servers.ini")), servers);
+    TerminationSignals termination;
+    Station station{ProgramDir(dir.path())};
+    int servedBeforeTheSignal = 0;
+    station.setStartInterruption([&] {
+        // The signal comes while the servers are being created: after the hundredth.
+        if (++servedBeforeTheSignal == 101)
+            std::raise(SIGTERM);
+        return TerminationSignals::pending();
+    });
+    station.createDataModule();
+    QCOMPARE(station.initialize(), Station::StartResult::Ok);
+    QCOMPARE(station.createLink(), Station::LinkResult::Interrupted);
+    QCOMPARE(station.link().serverCount(), 100);
+    station.close();
+    const QString day = CodePage::fromCp1251(readFile(station.events().dayFilePath(Clock::now().date())));
+    QVERIFY(day.contains(QStringLiteral("---------- Программа Векса закрыта ----------")));
+    // Nothing was connected: the start ended before.
+    QCOMPARE(day.count(QStringLiteral("Дана команда на установление соединения")), 0);
 }
 
 QTEST_GUILESS_MAIN(StationTest)

@@ -1,4 +1,5 @@
 #include "equipment/RackFile.h"
+#include "equipment/RackFileCache.h"
 #include "platform/CodePage.h"
 #include "platform/ProgramDir.h"
 #include "xml/XmlError.h"
@@ -189,6 +190,61 @@ private Q_SLOTS:
         QVERIFY(RackFile::isSlaveHalf(1007));
         QVERIFY(RackFile::isSlaveHalf(100120));
         QVERIFY(!RackFile::isSlaveHalf(-1));
+    }
+
+    void fileBeyondTheLimitIsRefused()
+    {
+        // Valid XML all the way: the size alone refuses it, before any parsing.
+        QByteArray text = "<stativ count='3' rowCount='2'>";
+        while (text.size() <= RackFile::kMaxFileSize)
+            text += "<block row='0' col='0' type='1' numbL='1'/>\n";
+        text += "</stativ>";
+        const QString path = dir_.filePath(QStringLiteral("huge.xml"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        TStativ s;
+        try {
+            RackFile::LoadRackFile(s, path);
+            QFAIL("no error for a file beyond the limit");
+        } catch (const XmlError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Файл слишком велик для описания стативов: %1 байт, допустимо не более 8388608")
+                                      .arg(text.size()));
+        }
+        QCOMPARE(RackFile::describe(s), QStringLiteral("count=0 rowCount=0\n"));
+        QFile::remove(path);
+    }
+
+    void cacheParsesOncePerChange()
+    {
+        const QString path = writeRackFile(QStringLiteral("cached.xml"),
+                                           QStringLiteral("<stativ count='2' rowCount='3'><block row='1' col='0' type='9' numbL='4'>"
+                                                          "<charge num='3' type='2' facil='21' status='2'/></block></stativ>"));
+        RackFileCache cache;
+        const RackFileCache::Result first = cache.load(path, 0);
+        const RackFileCache::Result second = cache.load(path, 5);
+        QCOMPARE(cache.parses(), 1);
+        QVERIFY(first.rack && second.rack && first.rack != second.rack);
+        QCOMPARE(second.rack->serverIndex, 5);
+        QCOMPARE(RackFile::describe(*first.rack), RackFile::describe(*second.rack));
+        // Each load is a copy of its own, as a new read of the file is.
+        first.rack->FindBlock(1, 0)->charges[3].status = 1;
+        QCOMPARE(int(second.rack->FindBlock(1, 0)->charges[3].status), 2);
+        QCOMPARE(int(cache.load(path, 0).rack->FindBlock(1, 0)->charges[3].status), 2);
+        QCOMPARE(cache.parses(), 1);
+
+        // A changed file is parsed again; a fault is told when it is parsed, not at every copy.
+        writeRackFile(QStringLiteral("cached.xml"), QStringLiteral("<stativ count='1'><block row='2' type='9'><charge facil='zz'/></block></stativ>"));
+        const RackFileCache::Result faulty = cache.load(path, 0);
+        QCOMPARE(cache.parses(), 2);
+        QVERIFY(!faulty.error.isEmpty());
+        QVERIFY(faulty.rack);
+        const RackFileCache::Result again = cache.load(path, 0);
+        QVERIFY(again.error.isEmpty());
+        QCOMPARE(cache.parses(), 2);
+        QFile::remove(path);
+        QVERIFY(!cache.load(path, 0).rack);
     }
 };
 

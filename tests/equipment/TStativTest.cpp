@@ -100,6 +100,43 @@ private Q_SLOTS:
         for (size_t i = 0; i < before.size(); ++i)
             QCOMPARE(b->charges[i].status, before[i].status);
     }
+
+    void cloneIsACopyOfItsOwn()
+    {
+        TStativ s;
+        s.serverIndex = 3;
+        s.count = 2;
+        s.rowCount = 4;
+        block(s, 2, 1, 1);
+        block(s, 2, 1, 2);   // hidden by the first in the copy too
+        lbr(block(s, 0, 0, 5), 4, 0x21, 1);
+        const std::unique_ptr<TStativ> copy = s.clone();
+        QCOMPARE(copy->serverIndex, 3);
+        QCOMPARE(int(copy->count), 2);
+        QCOMPARE(int(copy->rowCount), 4);
+        QCOMPARE(copy->blocks.size(), size_t(3));
+        QCOMPARE(copy->FindBlock(2, 1)->numbL, 1);
+        QCOMPARE(copy->FindBlock(2, 1)->owner, copy.get());
+        QVERIFY(copy->FindBlock(0, 0) != s.FindBlock(0, 0));
+        QVERIFY(copy->SetChargeStatus(5, 0x21, 2));
+        QCOMPARE(int(s.FindBlock(0, 0)->charges[4].status), 1);
+    }
+
+    void everyCellOfAFullGrid()
+    {
+        // 256 x 256 positions, every one with a block, and a second block at each: found by position
+        // (the grid asks for every cell at every repaint), always the first one.
+        TStativ s;
+        s.count = 255;
+        s.rowCount = 255;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int row = 0; row < 256; ++row)
+                for (int col = 0; col < 256; ++col)
+                    block(s, row, col, pass * 100000 + row * 256 + col);
+        for (int row = 0; row < 256; ++row)
+            for (int col = 0; col < 256; ++col)
+                QVERIFY(s.FindBlock(row, col)->numbL == row * 256 + col);
+    }
 };
 
 QTEST_GUILESS_MAIN(TStativTest)

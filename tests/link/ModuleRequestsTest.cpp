@@ -78,14 +78,18 @@ QList<CommandPacket> ModuleRequestsTest::frames() const
 void ModuleRequestsTest::retriesThenGiveUp_data()
 {
     QTest::addColumn<int>("retryCnt");
-    QTest::newRow("RetryCnt 3: the first send and two repetitions") << 3;
-    QTest::newRow("RetryCnt 1: one send") << 1;
-    QTest::newRow("RetryCnt 0: given up without sending") << 0;
+    QTest::addColumn<int>("sends");
+    QTest::newRow("RetryCnt 3: the first send and two repetitions") << 3 << 3;
+    QTest::newRow("RetryCnt 1: one send") << 1 << 1;
+    // No repetition still sends the request once: never sending it would abort every exchange of
+    // the module with a confirmation that was never asked for.
+    QTest::newRow("RetryCnt 0: one send, no repetition") << 0 << 1;
 }
 
 void ModuleRequestsTest::retriesThenGiveUp()
 {
     QFETCH(int, retryCnt);
+    QFETCH(int, sends);
     const int m = connectWithModule(QStringLiteral("RetryCnt=%1").arg(retryCnt));
     ModuleRequests &req = *fx->requests;
     QSignalSpy abort(&req, &ModuleRequests::exchangeAbortRequested);
@@ -96,9 +100,9 @@ void ModuleRequestsTest::retriesThenGiveUp()
         QTRY_COMPARE_WITH_TIMEOUT(frames().size(), sent, kWait);
         QVERIFY(fx->registry->module(m).replyTimer->isActive());
         req.Timer1Timer(m);
-        QVERIFY(sent <= retryCnt);
+        QVERIFY(sent <= sends);
     }
-    QCOMPARE(frames().size(), retryCnt);
+    QCOMPARE(frames().size(), sends);
     for (const CommandPacket &p : frames()) {
         QCOMPARE(p.kind, quint8(0x0F));
         QCOMPARE(p.address, quint8(0xC3));
@@ -108,7 +112,7 @@ void ModuleRequestsTest::retriesThenGiveUp()
     QCOMPARE(abort.at(0).at(0).toInt(), m);
     QCOMPARE(abort.at(0).at(1).toString(), QStringLiteral("не получено подтверждение передачи"));
     QCOMPARE(abort.at(0).at(2).toInt(), 2);
-    QCOMPARE(fx->count(QStringLiteral("Таймер ожидания REPLY сработал")), retryCnt);
+    QCOMPARE(fx->count(QStringLiteral("Таймер ожидания REPLY сработал")), sends);
     QVERIFY(fx->has(2, 2, QStringLiteral("Подтверждение передачи не получено, кол-во переповторов исчерпано")));
     int moduleEvents = 0;
     for (const auto &e : fx->recorded) {
@@ -118,7 +122,7 @@ void ModuleRequestsTest::retriesThenGiveUp()
             ++moduleEvents;
         }
     }
-    QCOMPARE(moduleEvents, retryCnt + 1);
+    QCOMPARE(moduleEvents, sends + 1);
     QVERIFY(!fx->registry->module(m).replyTimer->isActive());
 }
 

@@ -58,7 +58,15 @@ private Q_SLOTS:
     void moduleFramesToTheirDecoder();
     void burstOfDatagramsReadWhole();
     void rackReadAtStartAndAfterDisconnect();
+    void rackParsedOncePerChange();
     void hostByNameAndFailedSystemConnect();
+    void strayDatagramsLeaveTheConnection_data();
+    void strayDatagramsLeaveTheConnection();
+    void echoAnsweredOnlyForItsServers();
+    void nonsenseServerValuesTakeDefaults_data();
+    void nonsenseServerValuesTakeDefaults();
+    void tenThousandServersReadOnce();
+    void interruptedLoadStopsCreatingServers();
 
 private:
     // Connects server 0 of the fixture to srv and waits for state 6.
@@ -100,7 +108,7 @@ void ServerLinkTest::serversFileOrderAndDefaults()
     QCOMPARE(link.server(2).name, QStringLiteral("Mid"));
     QCOMPARE(link.server(0).host, QStringLiteral("10.0.0.9"));
     QCOMPARE(link.server(1).host, QStringLiteral("127.0.0.1"));
-    QCOMPARE(link.server(1).termId, quint8(300 & 0xFF));
+    QCOMPARE(link.server(1).termId, quint8(255));    // beyond 8 bits: makes no sense, the default
     QCOMPARE(link.server(1).retryLimit, qint16(3));   // not a number: the default, and a warning
     QCOMPARE(link.server(2).srvTimer->interval(), 5000);
     QCOMPARE(link.server(2).activityTimer->interval(), 15000);
@@ -986,6 +994,196 @@ void ServerLinkTest::hostByNameAndFailedSystemConnect()
     QVERIFY(!link.server(1).sysSocket && !link.server(1).cmdSocket);
     // Both are on the reconnection list, the failed one included.
     QCOMPARE(link.reconnectionList(), (QList<int>{0, 1}));
+}
+
+void ServerLinkTest::rackParsedOncePerChange()
+{
+    ScriptedServer srv;
+    fx->writeFile(QStringLiteral("rack.xml"), QStringLiteral("<stativ count='2' rowCount='3'><block row='1' col='1' type='9'>"
+                                                                 "<charge num='2' type='2' facil='21' status='1'/></block></stativ>"));
+    fx->writeServers(LinkFixture::section(QStringLiteral("A"), srv.sysPort(), QStringLiteral("StativFile=rack.xml"))
+                     + LinkFixture::section(QStringLiteral("B"), srv.sysPort(), QStringLiteral("StativFile=rack.xml")));
+    ServerLink &link = fx->make();
+    link.load();
+    QCOMPARE(link.rackFileParses(), 1);     // one file for both servers
+    QVERIFY(link.rack(0) && link.rack(1) && link.rack(0) != link.rack(1));
+    QCOMPARE(link.rack(1)->serverIndex, 1);
+    for (int round = 0; round < 3; ++round) {
+        // A board report changes the server's copy; a disconnect gives the rack as the file has it.
+        TBlock *block = link.rack(0)->FindBlock(1, 1);
+        QVERIFY(block);
+        block->charges[2].status = 7;
+        link.ConnectToServer(0);
+        QTRY_COMPARE_WITH_TIMEOUT(int(link.server(0).state), 6, kWait);
+        link.Disconnect(0, QStringLiteral("test"), true, 1);
+        QCOMPARE(int(link.rack(0)->FindBlock(1, 1)->charges[2].status), 1);
+        QCOMPARE(link.rackFileParses(), 1);
+    }
+    // A changed file is parsed again, once.
+    fx->writeFile(QStringLiteral("rack.xml"), QStringLiteral("<stativ count='4' rowCount='5'/>"));
+    link.ConnectToServer(0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(link.server(0).state), 6, kWait);
+    link.Disconnect(0, QStringLiteral("test"), true, 1);
+    QCOMPARE(int(link.rack(0)->rowCount), 5);
+    QCOMPARE(link.rackFileParses(), 2);
+}
+
+void ServerLinkTest::strayDatagramsLeaveTheConnection_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("status");
+    QTest::newRow("late refusal of the open request") << int(Sys::Open) << 5;
+    QTest::newRow("late refusal of a forced open") << int(Sys::OpenForced) << 1;
+    QTest::newRow("late time refusal") << int(Sys::Open) << int(Sys::StatusBadTime);
+    QTest::newRow("late busy answer") << int(Sys::Open) << int(Sys::StatusBusy);
+    QTest::newRow("late open answer") << int(Sys::Open) << int(Sys::StatusAccepted);
+    QTest::newRow("echo reply with another status") << int(Sys::EchoReply) << 7;
+    QTest::newRow("end of connection with a status") << int(Sys::EndOfConnection) << 3;
+    QTest::newRow("unknown code and status") << 0x55 << 0x1234;
+}
+
+void ServerLinkTest::strayDatagramsLeaveTheConnection()
+{
+    QFETCH(int, code);
+    QFETCH(int, status);
+    ScriptedServer srv;
+    connectScripted(srv);
+    ServerLink &link = *fx->link;
+    QSignalSpy box(&link, &ServerLink::errorBoxRequested);
+    const quint16 cmdPort = link.server(0).cmdPort;
+    // A well-formed system packet from the server's own address and port that answers nothing
+    // this station is waiting for (its time stamp 0 would also be far off).
+    SystemPacket stray;
+    stray.termId = 7;
+    stray.code = quint16(code);
+    stray.status = quint16(status);
+    stray.port = 4321;
+    stray.data = "NO SERVICE";
+    srv.sys.writeDatagram(encodeSystemPacket(stray), srv.station, srv.stationSysPort);
+    // Then a program on the server's host asks for a system echo: the answer shows that the
+    // stray packet, queued before it, was read.
+    ScriptedServer sameHost;
+    SystemPacket echo;
+    echo.termId = 7;
+    echo.code = Sys::EchoRequest;
+    echo.data = "after the stray one";
+    sameHost.sys.writeDatagram(encodeSystemPacket(echo), srv.station, srv.stationSysPort);
+    QTRY_COMPARE_WITH_TIMEOUT(sameHost.sysCount(Sys::EchoReply), 1, kWait);
+
+    QCOMPARE(int(link.server(0).state), 6);
+    QCOMPARE(link.server(0).cmdPort, cmdPort);
+    QVERIFY(link.server(0).sysSocket && link.server(0).cmdSocket);
+    QCOMPARE(box.size(), 0);
+    for (const auto &e : fx->recorded)
+        QVERIFY2(!e.text.startsWith(QStringLiteral("Сервер отказал в обслуживании")), qPrintable(e.text));
+    // Logged (an open answer that comes late is ignored as before, without a word).
+    if (status != Sys::StatusAccepted)
+        QVERIFY(fx->has(2, 2, QStringLiteral("Отброшен неожиданный системный пакет сервера: код %1, статус %2, состояние соединения 6")
+                                  .arg(code).arg(status)));
+    // The connection still carries traffic.
+    srv.sendCmd(Cmd::EchoRequest, 0, "still there?");
+    QTRY_COMPARE_WITH_TIMEOUT(srv.cmdCount(Cmd::EchoReply, "still there?"), 1, kWait);
+}
+
+void ServerLinkTest::echoAnsweredOnlyForItsServers()
+{
+    ScriptedServer srv;
+    connectScripted(srv);
+    SystemPacket echo;
+    echo.code = Sys::EchoRequest;
+    // A host that is neither a server nor a relayed station, then a program on the server's host.
+    ScriptedServer stranger(QHostAddress(QStringLiteral("127.0.0.2")));
+    QVERIFY2(stranger.sys.state() == QAbstractSocket::BoundState, "loopback 127.0.0.2 is not available");
+    echo.data = "stranger";
+    stranger.sys.writeDatagram(encodeSystemPacket(echo), srv.station, srv.stationSysPort);
+    ScriptedServer sameHost;
+    echo.data = "server host";
+    sameHost.sys.writeDatagram(encodeSystemPacket(echo), srv.station, srv.stationSysPort);
+    QTRY_COMPARE_WITH_TIMEOUT(sameHost.sysCount(Sys::EchoReply), 1, kWait);
+    QCOMPARE(sameHost.lastSys(Sys::EchoReply)->data, QByteArray("server host"));
+    // Loopback delivers at once: an answer to the stranger, sent first, would be waiting by now.
+    QCoreApplication::processEvents();
+    QVERIFY(stranger.sysRx.isEmpty());
+    QVERIFY(!stranger.sys.hasPendingDatagrams());
+    QVERIFY(fx->has(4, 2, QStringLiteral("Эхо-запрос с адреса 127.0.0.2 оставлен без ответа")));
+    QCOMPARE(int(fx->link->server(0).state), 6);
+}
+
+void ServerLinkTest::nonsenseServerValuesTakeDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("defaultValue");
+    QTest::newRow("Timeout 0") << QStringLiteral("Timeout") << QStringLiteral("0") << QStringLiteral("5000");
+    QTest::newRow("ActivityTimeout -5") << QStringLiteral("ActivityTimeout") << QStringLiteral("-5") << QStringLiteral("15000");
+    QTest::newRow("RetryCnt -1") << QStringLiteral("RetryCnt") << QStringLiteral("-1") << QStringLiteral("3");
+    QTest::newRow("TermId 99999") << QStringLiteral("TermId") << QStringLiteral("99999") << QStringLiteral("255");
+    QTest::newRow("TermId -1") << QStringLiteral("TermId") << QStringLiteral("-1") << QStringLiteral("255");
+}
+
+void ServerLinkTest::nonsenseServerValuesTakeDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, defaultValue);
+    fx->writeServers(QStringLiteral("[A]\r\npwd=x\r\n%1=%2\r\n[B]\r\npwd=y\r\n").arg(key, value));
+    ServerLink &link = fx->make();
+    QCOMPARE(link.load(), ServerLink::LoadResult::Ok);
+    const TSrvRecord &a = link.server(0);
+    const int taken = key == QLatin1String("Timeout")           ? a.srvTimer->interval()
+                    : key == QLatin1String("ActivityTimeout") ? a.activityTimer->interval()
+                    : key == QLatin1String("RetryCnt")        ? int(a.retryLimit)
+                                                              : int(a.termId);
+    QCOMPARE(QString::number(taken), defaultValue);
+    // Told once, with the value and the default; the other server is not concerned.
+    const QString text = QStringLiteral("Файл серверов servers.ini, сервер \"A\": значение \"%1\" ключа %2 не имеет смысла, взято значение по умолчанию %3")
+                             .arg(value, key, defaultValue);
+    QCOMPARE(fx->count(text), 1);
+    int told = 0;
+    for (const auto &e : fx->recorded)
+        told += e.text.contains(QStringLiteral("не имеет смысла"));
+    QCOMPARE(told, 1);
+}
+
+void ServerLinkTest::tenThousandServersReadOnce()
+{
+    // Ten thousand servers, each with every key: the file is read once, and connecting servers
+    // reads it again only when it changed.
+    QString text;
+    text.reserve(10000 * 160);
+    for (int i = 0; i < 10000; ++i)
+        text += QStringLiteral("[S%1]\r\nhost=127.0.0.1\r\nSysSocketPort=1\r\npwd=p%1\r\nTermId=%2\r\nRetryCnt=0\r\n"
+                               "Timeout=600000\r\nActivityTimeout=600000\r\nConnectOnStartup=0\r\nDialEnbl=0\r\n")
+                    .arg(i).arg(i % 256);
+    fx->writeServers(text);
+    ServerLink &link = fx->make();
+    QCOMPARE(link.load(), ServerLink::LoadResult::Ok);
+    QCOMPARE(link.serverCount(), 10000);
+    QCOMPARE(link.server(9999).name, QStringLiteral("S9999"));
+    QCOMPARE(link.server(9999).password, QStringLiteral("p9999"));
+    QCOMPARE(int(link.server(9999).termId), 9999 % 256);
+    QCOMPARE(link.serversFileReads(), 1);
+    for (int i = 0; i < 50; ++i)
+        link.ConnectToServer(i * 200);
+    QCOMPARE(link.serversFileReads(), 1);
+    link.DisconnectFromServers();
+}
+
+void ServerLinkTest::interruptedLoadStopsCreatingServers()
+{
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += QStringLiteral("[S%1]\r\npwd=x\r\nConnectOnStartup=1\r\nSysSocketPort=1\r\n").arg(i);
+    fx->writeServers(text);
+    ServerLink &link = fx->make();
+    int asked = 0;
+    link.setLoadInterruption([&asked] { return ++asked > 5; });
+    QCOMPARE(link.load(), ServerLink::LoadResult::Interrupted);
+    QCOMPARE(link.serverCount(), 5);
+    // Nothing was connected: the start ends before it.
+    for (int i = 0; i < link.serverCount(); ++i)
+        QCOMPARE(int(link.server(i).state), 0);
+    link.DisconnectFromServers();
 }
 
 QTEST_GUILESS_MAIN(ServerLinkTest)

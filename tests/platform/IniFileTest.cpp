@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/IniFileCache.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void newKeysAndSections();
     void utf8WithBom();
     void missingFileGivesDefaults();
+    void sectionsFoundAfterEveryChange();
+    void cacheReadsOncePerChange();
 };
 
 void IniFileTest::namesCompareWithoutCase()
@@ -111,6 +114,43 @@ void IniFileTest::missingFileGivesDefaults()
     QVERIFY(!ini.exists());
     QVERIFY(error.isEmpty());
     QCOMPARE(*ini.readInteger(QStringLiteral("Options"), QStringLiteral("Sounds"), 1), 1);
+}
+
+void IniFileTest::sectionsFoundAfterEveryChange()
+{
+    IniFile ini = IniFile::fromText(QStringLiteral("[Узел]\r\na=1\r\n[B]\r\nb=2\r\n[УЗЕЛ]\r\nc=3\r\n"));
+    QCOMPARE(ini.readString(QStringLiteral("узел"), QStringLiteral("C")), QStringLiteral("3"));
+    ini.eraseSection(QStringLiteral("b"));
+    QVERIFY(!ini.hasSection(QStringLiteral("B")));
+    QCOMPARE(ini.readString(QStringLiteral("УЗЕЛ"), QStringLiteral("a")), QStringLiteral("1"));
+    ini.writeString(QStringLiteral("New"), QStringLiteral("k"), QStringLiteral("v"));
+    ini.writeString(QStringLiteral("NEW"), QStringLiteral("k2"), QStringLiteral("v2"));
+    QCOMPARE(ini.keys(QStringLiteral("new")), QStringList({QStringLiteral("k"), QStringLiteral("k2")}));
+    ini.eraseSection(QStringLiteral("узел"));
+    QCOMPARE(ini.sections(), QStringList{QStringLiteral("New")});
+    QCOMPARE(ini.readString(QStringLiteral("new"), QStringLiteral("K2")), QStringLiteral("v2"));
+    QVERIFY(!ini.hasKey(QStringLiteral("Узел"), QStringLiteral("a")));
+}
+
+void IniFileTest::cacheReadsOncePerChange()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("servers.ini"));
+    IniFileCache cache(path);
+    QVERIFY(!cache.get().exists());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[A]\r\nSysSocketPort=9022\r\n");
+    f.close();
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(cache.get().readString(QStringLiteral("A"), QStringLiteral("SysSocketPort")), QStringLiteral("9022"));
+    QCOMPARE(cache.loads(), 2);   // missing, then the file
+    // The operator changes the port: the next look reads it.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[A]\r\nSysSocketPort=19022\r\n");
+    f.close();
+    QCOMPARE(cache.get().readString(QStringLiteral("A"), QStringLiteral("SysSocketPort")), QStringLiteral("19022"));
+    QCOMPARE(cache.loads(), 3);
 }
 
 QTEST_GUILESS_MAIN(IniFileTest)

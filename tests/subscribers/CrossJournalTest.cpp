@@ -64,6 +64,10 @@ private Q_SLOTS:
     void saveKeepsTheBackup();
     void stationLoadsAtStartAndSavesAtClose();
     void unreadableJournalIsLeftAsItIs();
+    void spreadsheetCopyIsRead_data();
+    void spreadsheetCopyIsRead();
+    void journalNotReadIsNeverOverwritten_data();
+    void journalNotReadIsNeverOverwritten();
 };
 
 void CrossJournalTest::writeCrossAgainstTheJournal_data()
@@ -176,7 +180,7 @@ void CrossJournalTest::fileLayout()
     QVERIFY(!expected.isEmpty());
     QCOMPARE(CrossJournal::fileBytes(expectedRows()), expected);
     QVERIFY(CrossJournal::parseFile(expected) == expectedRows());
-    QVERIFY(CrossJournal::parseFile(CrossJournal::fileBytes({})).empty());
+    QVERIFY(CrossJournal::parseFile(CrossJournal::fileBytes({}))->empty());
 }
 
 void CrossJournalTest::fileWithColumnsInAnotherOrder()
@@ -184,7 +188,7 @@ void CrossJournalTest::fileWithColumnsInAnotherOrder()
     const QByteArray text = CodePage::toCp1251(
         QStringLiteral("#FIELD;SNN2;String;7\r\n#END\r\n\"SNN2\",\"lna1\",\"Modulename\",\"Extra\",\r\n"
                        "\"2345601\",\"5\",\"1 - Центр\",\"x\",\r\n\"5551200\",\"7\",\"3 - Юг\",\r\n"));
-    const std::vector<CrossRecord> rows = CrossJournal::parseFile(text);
+    const std::vector<CrossRecord> rows = CrossJournal::parseFile(text).value();
     QCOMPARE(rows.size(), size_t(2));
     QCOMPARE(rows[0].SNN2, QStringLiteral("2345601"));
     QCOMPARE(rows[0].LNA1, quint16(5));
@@ -259,6 +263,78 @@ void CrossJournalTest::unreadableJournalIsLeftAsItIs()
     QVERIFY(startsWith(QStringLiteral("Не удалось записать журнал перекроссировки ") + f.station->crossJournalPath()));
     QVERIFY(QFileInfo(f.dir.filePath(QStringLiteral("DATA/Cross.dat"))).isDir());
     QVERIFY(!QFile::exists(f.dir.filePath(QStringLiteral("DATA/Cross.dat.bak"))));
+}
+
+void CrossJournalTest::spreadsheetCopyIsRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = CodePage::fromCp1251(expectedFile());
+    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QString semicolons = text;
+    semicolons.replace(QLatin1String("\","), QLatin1String("\";"));
+    QTest::newRow("semicolons") << CodePage::toCp1251(semicolons);
+    QTest::newRow("UTF-8 and semicolons") << QByteArray("\xEF\xBB\xBF") + semicolons.toUtf8();
+}
+
+void CrossJournalTest::spreadsheetCopyIsRead()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Cross.dat"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    CrossJournal j;
+    QString problem;
+    QCOMPARE(j.load(path, &problem), CrossJournal::LoadResult::Loaded);
+    QVERIFY2(j.journal() == expectedRows(), qPrintable(problem));
+}
+
+void CrossJournalTest::journalNotReadIsNeverOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("another program's table") << QByteArray("Module|When|Lines\r\nx|y|z\r\n") << QStringLiteral("неизвестный заголовок");
+    QByteArray text = expectedFile();
+    text.replace("\"2047\"", "\"2O47\"");
+    QTest::newRow("a line number that is no number") << text << QStringLiteral("неверная строка 2");
+    text = expectedFile();
+    text.replace("31.12.2024", "31.13.2024");
+    QTest::newRow("a date that is no date") << text << QStringLiteral("неверная строка 2");
+}
+
+void CrossJournalTest::journalNotReadIsNeverOverwritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    SubscriberFixture f;
+    f.station->close();
+    f.station.reset();
+    f.writeBytes(QStringLiteral("DATA/Cross.dat"), bytes);
+    f.start();
+    const QString path = f.station->crossJournalPath();
+    QVERIFY(f.told.contains(QStringLiteral("Журнал перекроссировки %1 прочитан не полностью (%2): он не будет перезаписан")
+                                           .arg(path, problem)));
+    QVERIFY(f.station->crossJournal().journal().empty());
+    // A run that committed nothing leaves the file as it is, and makes no backup of it.
+    f.restart();
+    QCOMPARE(f.readBytes(QStringLiteral("DATA/Cross.dat")), bytes);
+    QVERIFY(!QFileInfo::exists(path + QLatin1String(".bak")));
+    // A run with a re-crossing of its own keeps the unread file aside, under its name and the time.
+    const CrossRecord added = cross(kCentre, 1, QStringLiteral("2345602"), 2, QStringLiteral("2345601"));
+    f.station->crossJournal().addPending(added);
+    f.station->crossJournal().WriteCross(kCentre);
+    f.station->close();
+    const QStringList aside = QDir(f.dir.filePath(QStringLiteral("DATA"))).entryList({QStringLiteral("Cross.dat.*.bad")});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(f.readBytes(QStringLiteral("DATA/") + aside[0]), bytes);
+    QVERIFY(f.told.contains(QStringLiteral("Журнал перекроссировки %1, который не удалось прочитать, сохранён как %2")
+                                           .arg(path, f.dir.filePath(QStringLiteral("DATA/") + aside[0]))));
+    QVERIFY(!QFileInfo::exists(path + QLatin1String(".bak")));
+    CrossJournal saved;
+    QCOMPARE(saved.load(path), CrossJournal::LoadResult::Loaded);
+    QVERIFY(saved.journal() == std::vector<CrossRecord>{added});
 }
 
 QTEST_GUILESS_MAIN(CrossJournalTest)

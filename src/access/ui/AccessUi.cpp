@@ -47,7 +47,14 @@ bool AccessUi::checkUser(const QString &login, const QString &password)
     UserAccess &users = station_.users();
     switch (users.CheckUserName(login, password)) {
     case UserAccess::CheckResult::Ok:
+        // The valid records of a damaged file still let their users in; the damage is told once.
+        if (users.lastDamage())
+            reportDamage();
         return true;
+    case UserAccess::CheckResult::FileDamaged:
+        reportDamage();
+        showError(users.damageText());
+        break;
     case UserAccess::CheckResult::FileMissing:
         showError(fileNotFound());
         break;
@@ -58,6 +65,14 @@ bool AccessUi::checkUser(const QString &login, const QString &password)
         break;
     }
     return false;
+}
+
+void AccessUi::reportDamage()
+{
+    if (damage_reported_)
+        return;
+    damage_reported_ = true;
+    station_.events().AddEvent(1, 3, -1, -1, station_.users().damageText());
 }
 
 bool AccessUi::CheckPassw(bool userChange)
@@ -151,6 +166,10 @@ void AccessUi::N20Click()
     case UserAccess::ChangeResult::FileUnreadable:
         showError(S(accessText::kReadFailed).arg(users.path(), users.lastError()));
         refused(S(accessText::kWrongPassword));
+        return;
+    case UserAccess::ChangeResult::FileDamaged:
+        reportDamage();
+        refused(users.damageText());
         return;
     case UserAccess::ChangeResult::WriteFailed:
         refused(S(accessText::kWriteFailed).arg(users.path(), users.lastError()));

@@ -39,6 +39,8 @@ public Q_SLOTS:
 
 private:
     bool checkUser(const QString &login, const QString &password);
+    // A damaged password file: one event per run.
+    void reportDamage();
     void showError(const QString &text);
     QString fileNotFound() const;
 
@@ -46,6 +48,7 @@ private:
     Station &station_;
     // AutoLogin acts once per run.
     bool auto_login_;
+    bool damage_reported_ = false;
     LoginDialog *spfPassw_;
     PasswordChangeDialog *spfPasswChange_;
     ForcedConnectionDialog *spfOpnHrd_;

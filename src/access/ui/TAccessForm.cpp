@@ -98,8 +98,14 @@ void TAccessForm::FormShow()
     }
     QString error;
     read_failed_ = false;
-    switch (PasswordFile::read(users_.path(), &records_, &error)) {
+    PasswordFile::Damage damage;
+    switch (PasswordFile::read(users_.path(), users_.mask(), &records_, &error, &damage)) {
     case PasswordFile::ReadStatus::Ok:
+        break;
+    case PasswordFile::ReadStatus::Damaged:
+        // The valid users are shown; saving would drop the damaged records, so it is refused.
+        read_failed_ = true;
+        showError(S(accessText::kFileDamaged).arg(QFileInfo(users_.path()).fileName()).arg(damage.record).arg(damage.offset));
         break;
     case PasswordFile::ReadStatus::Missing:
         showError(QFileInfo(users_.path()).fileName() + S(accessText::kNotFound));

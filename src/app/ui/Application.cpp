@@ -97,6 +97,8 @@ int runZelvar(int argc, char **argv)
         instance.releaseStartLock();
 
     Station station(dir);
+    // A termination signal during the long steps of the start ends them before the event loop runs.
+    station.setStartInterruption([] { return TerminationSignals::pending(); });
     station.createDataModule();
     auto closeStation = [&station] {
         station.close();
@@ -118,10 +120,20 @@ int runZelvar(int argc, char **argv)
     }
     // The link window after the main window: it reads the servers file and connects the servers so
     // configured. A servers file without any server ends the program.
-    if (station.createLink() == Station::LinkResult::NoServers) {
+    switch (station.createLink()) {
+    case Station::LinkResult::Ok:
+        break;
+    case Station::LinkResult::NoServers:
         QMessageBox::critical(nullptr, S(app::kError), station.link().noServersText());
         closeStation();
         return terminating ? 0 : 1;
+    case Station::LinkResult::Interrupted:
+        closeStation();
+        return 0;
+    }
+    if (terminating || TerminationSignals::pending()) {
+        closeStation();
+        return 0;
     }
     new LinkUi(mainForm, station);
     new EquipmentUi(mainForm, station);

@@ -15,6 +15,8 @@ TfrmErrors::TfrmErrors(ErrorList &errors, QWidget *parent) : QDialog(parent)
     memErrors_ = new QPlainTextEdit(this);
     memErrors_->setObjectName(QStringLiteral("memErrors"));
     memErrors_->setReadOnly(true);
+    // The window shows what the list keeps: the newest lines.
+    memErrors_->setMaximumBlockCount(errors.maxLines());
     QPalette p = memErrors_->palette();
     p.setColor(QPalette::Text, Qt::red);
     memErrors_->setPalette(p);
