@@ -221,7 +221,7 @@ private Q_SLOTS:
                                     QStringLiteral("secret"), QStringLiteral("1")});
         QVERIFY2(add.status == 0, add.err.constData());
         QList<UserRecord> records;
-        QCOMPARE(PasswordFile::read(station + QStringLiteral("/zelvar.psw"), &records), PasswordFile::ReadStatus::Ok);
+        QCOMPARE(PasswordFile::read(station + QStringLiteral("/zelvar.psw"), PasswordFile::kDefaultMask, &records), PasswordFile::ReadStatus::Ok);
         const qsizetype at = PasswordFile::findLogin(records, QStringLiteral("OPER"), PasswordFile::kDefaultMask);
         QVERIFY(at >= 0);
         QCOMPARE(records[at].digest, PasswordFile::passwordDigest(QStringLiteral("SECRET")));
