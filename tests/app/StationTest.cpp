@@ -32,7 +32,12 @@ QByteArray readFile(const QString &path)
 class StationTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { Clock::reset(); }
+    // A test that switches the language leaves the next one the built-in texts.
+    void cleanup()
+    {
+        Clock::reset();
+        StringRegistry::instance().clearTranslation();
+    }
     void startAndCloseLines();
     void iniFileErrorStopsTheStart();
     void missingLanguageFileIsTold();

@@ -181,9 +181,12 @@ void OtherFamiliesUiSimTest::readChangeWriteReadBack()
     EquipmentActions *actions = equipment->actions();
     actions->setSelectedNode([lbrNode] { return lbrNode; });
     actions->applyMenuState();
+    QVERIFY(actions->action(EquipmentPopup::WriteToROM)->isEnabled());
     actions->action(EquipmentPopup::WriteToROM)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(int(modules.module(lbr).dataState), 5, kWait);
     actions->setSelectedNode([mtxNode] { return mtxNode; });
+    actions->applyMenuState();
+    QVERIFY(actions->action(EquipmentPopup::UusWrite)->isEnabled());
     actions->action(EquipmentPopup::UusWrite)->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(int(modules.module(mtx).dataState), 5, kWait);
     QCOMPARE(window->lstWrite()->count(), 0);

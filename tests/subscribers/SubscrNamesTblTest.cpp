@@ -267,7 +267,10 @@ void SubscrNamesTblTest::damagedFileIsNeverOverwritten()
     closeStation(f);
     QCOMPARE(f.readBytes(QStringLiteral("DATA/subscr.csv")), file);
     QVERIFY(!QFileInfo::exists(path + QStringLiteral(".bak")));
-    QVERIFY(f.eventMessages().last().startsWith(QStringLiteral("Справочник абонентов не сохранен: файл %1").arg(path)));
+    // Told at the close, before the program's last line.
+    const QString notSaved = QStringLiteral("Справочник абонентов не сохранен: файл %1").arg(path);
+    const QStringList told = f.eventMessages();
+    QVERIFY(std::any_of(told.cbegin(), told.cend(), [&](const QString &m) { return m.startsWith(notSaved); }));
 }
 
 void SubscrNamesTblTest::spreadsheetFileIsTakenAndWrittenInTheProgramsForm()

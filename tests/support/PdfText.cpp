@@ -46,7 +46,11 @@ PdfObjects readObjects(const QByteArray &pdf)
             else if (body[dataStart] == '\n' || body[dataStart] == '\r')
                 dataStart += 1;
             QByteArray data = body.mid(dataStart, body.lastIndexOf("endstream") - dataStart);
-            while (data.endsWith('\n') || data.endsWith('\r'))
+            // One end-of-line marker precedes "endstream"; the data's own last bytes may be CR or
+            // LF too, so no more than that one is taken off.
+            if (data.endsWith("\r\n"))
+                data.chop(2);
+            else if (data.endsWith('\n') || data.endsWith('\r'))
                 data.chop(1);
             out.stream.insert(number, body.left(s).contains("/FlateDecode") ? inflate(data) : data);
         } else {
