@@ -216,6 +216,8 @@ Station::StartResult Station::initialize()
     // The black list reads and writes through the reader's queues and takes its replies; a run
     // that is aborted or taken over by a full read ends its exchange.
     black_list_ = std::make_unique<BlackListExchange>(*modules_, op_log_.get(), settings_);
+    black_list_->setAuditTrail(audit_.get());
+    lbr8_->setAuditTrail(audit_.get());
     connect(mtx32_.get(), &Mtx32Reader::blackListReplyReceived, black_list_.get(), &BlackListExchange::replyReceived);
     connect(mtx32_.get(), &Mtx32Reader::runEnded, black_list_.get(), &BlackListExchange::runEnded);
     connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, black_list_.get(), &BlackListExchange::fullReadStarted);
@@ -314,6 +316,9 @@ Station::LinkResult Station::createLink()
         return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
     });
     connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);
+    lbr8_->setServerNameLookup([this](int serverNr) {
+        return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
+    });
     // Every MTX module's replies go to the MTX reader, which decodes them by the module's family;
     // LBR8 frames go to their own protocol, which also takes the modules' reply time-outs.
     connect(link_.get(), &ServerLink::moduleReplyReceived, this,

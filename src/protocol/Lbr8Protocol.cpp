@@ -9,6 +9,7 @@
 #include "link/ModuleFrameCodec.h"
 #include "platform/Bytes.h"
 #include "platform/HexDump.h"
+#include "subscribers/DirectoryNumber.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -39,6 +40,7 @@ Lbr8Protocol::Lbr8Protocol(ModuleRegistry &registry, EventLog &events, QObject *
     : QObject(parent), registry_(registry), events_(events)
 {
     StringRegistry::instance().registerKeys(protocol::kAll, std::size(protocol::kAll));
+    StringRegistry::instance().registerKeys(protocol::kAuditTexts, std::size(protocol::kAuditTexts));
     linkstr::registerStrings();
 }
 
@@ -137,6 +139,7 @@ bool Lbr8Protocol::startWrite(int moduleIndex, bool toRom)
         m.progressActive = true;
         // A step of the run, as the start of an MTX write is.
         event(2, 1, moduleIndex, S(toRom ? protocol::kLbr8StartingRomWrite : protocol::kLbr8StartingRamWrite));
+        takeAuditValues(moduleIndex);
         sendHead(moduleIndex);
         return true;
     }
@@ -166,6 +169,7 @@ void Lbr8Protocol::AbortLbr8Exchange(int moduleIndex, const QString &reason, int
         m.dataState = m.dataState == 0 ? 0 : 2;
     else if (state == 3)
         m.dataState = 6;
+    endAuditValues(moduleIndex, AuditRecord::Outcome::Aborted);
     if (state == 2 || state == 3)
         m.operationState = 1;
     m.progressActive = false;
@@ -384,6 +388,7 @@ void Lbr8Protocol::writeAcknowledged(const QByteArray &r, int moduleIndex)
         return;
     }
     m.operationState = 1;
+    endAuditValues(moduleIndex, AuditRecord::Outcome::Confirmed);
     // An edit made while the run went on is still to be written.
     m.dataState = hasDifferences(moduleIndex) ? 3 : 4;
     m.progressActive = false;
@@ -595,4 +600,91 @@ bool Lbr8Protocol::CancelLbr8Changes(int moduleIndex)
     m.dataState = 1;
     registry_.UpdateModuleData(moduleIndex);
     return true;
+}
+
+// ---- The audit trail --------------------------------------------------------------------------
+
+void Lbr8Protocol::takeAuditValues(int moduleIndex)
+{
+    M &m = module(moduleIndex);
+    WrittenValues values;
+    const QString server = server_name_ ? server_name_(m.serverNr) : QString::number(m.serverNr);
+    auto record = [&](const QString &target, const QString &field, const QString &oldValue, const QString &newValue) {
+        AuditRecord r;
+        r.server = server;
+        r.module = m.name;
+        r.target = target;
+        r.field = field;
+        r.oldValue = oldValue;
+        r.newValue = newValue;
+        values.records << r;
+    };
+    for (int pos = 0; pos < registry_.subscriberCount(); ++pos) {
+        const TSubscrCollectionItem &s = registry_.subscriber(pos);
+        if (s.moduleIndex != moduleIndex || s.lineNumber < 0 || s.lineNumber >= kLines)
+            continue;
+        const bool number = s.prefixIndex != s.prevPrefixIndex || (s.equipped && s.tensUnits != s.prevTensUnits);
+        const bool cli = s.equipped && s.cliCategory != s.prevCliCategory;
+        const bool cls = s.equipped && s.classOfService != s.prevClassOfService;
+        if (!number && !cli && !cls)
+            continue;
+        const QString target = S(protocol::kAuditLine) + QString::number(s.lineNumber, 16).toUpper();
+        if (number)
+            record(target, S(protocol::kAuditNumber), DirectoryNumber::text(m, s.prevPrefixIndex, s.prevTensUnits),
+                   DirectoryNumber::text(m, s.prefixIndex, s.tensUnits));
+        if (cli)
+            record(target, S(protocol::kAuditCli), QString::number(s.prevCliCategory), QString::number(s.cliCategory));
+        if (cls)
+            record(target, S(protocol::kAuditClass), QString::number(s.prevClassOfService), QString::number(s.classOfService));
+        values.lines.append({pos, s.lineNumber, quint8(s.prefixIndex), quint8(s.tensUnits), quint8(s.cliCategory),
+                             quint8(s.classOfService)});
+    }
+    // A class: its flags and direction mask byte by byte, its black list as the digits it holds.
+    for (int k = 0; k < kClasses; ++k) {
+        const KoRecord &now = m.koRecords[size_t(k)];
+        const KoRecord &before = m.koPrevious[size_t(k)];
+        if (now == before)
+            continue;
+        const QString target = S(protocol::kAuditStandardClass) + QString::number(k);
+        for (int b = 0; b < 12; ++b)
+            if (now[size_t(b)] != before[size_t(b)])
+                record(target, S(protocol::kAuditClassByte).arg(b), QString::number(before[size_t(b)], 16).toUpper(),
+                       QString::number(now[size_t(b)], 16).toUpper());
+        if (blackListText(now) != blackListText(before))
+            record(target, S(protocol::kAuditBlackList), blackListText(before), blackListText(now));
+        values.classes.append({k, QByteArray(reinterpret_cast<const char *>(now.data()), int(now.size()))});
+    }
+    written_.insert(moduleIndex, values);
+}
+
+void Lbr8Protocol::endAuditValues(int moduleIndex, AuditRecord::Outcome outcome)
+{
+    const auto it = written_.constFind(moduleIndex);
+    if (it == written_.cend())
+        return;
+    const WrittenValues values = it.value();
+    written_.erase(it);
+    if (audit_)
+        for (AuditRecord r : values.records) {
+            r.outcome = outcome;
+            audit_->record(r);
+        }
+    if (outcome != AuditRecord::Outcome::Confirmed)
+        return;
+    // What the module holds now; an edit made while the run went on stays a change.
+    M &m = module(moduleIndex);
+    for (const WrittenValues::Line &l : values.lines) {
+        if (l.position >= registry_.subscriberCount())
+            continue;
+        TSubscrCollectionItem &s = registry_.subscriber(l.position);
+        if (s.moduleIndex != moduleIndex || s.lineNumber != l.lineNumber)
+            continue;
+        s.prevPrefixIndex = l.prefixIndex;
+        s.prevTensUnits = l.tensUnits;
+        s.prevCliCategory = l.cliCategory;
+        s.prevClassOfService = l.classOfService;
+    }
+    for (const auto &[k, bytes] : values.classes)
+        std::copy_n(reinterpret_cast<const quint8 *>(bytes.constData()), m.koPrevious[size_t(k)].size(),
+                    m.koPrevious[size_t(k)].begin());
 }

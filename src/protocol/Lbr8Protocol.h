@@ -1,6 +1,10 @@
 #pragma once
 
+#include "events/AuditTrail.h"
+
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -32,6 +36,10 @@ public:
     ~Lbr8Protocol() override;
 
     void setFrameSender(FrameSender sender) { send_ = std::move(sender); }
+    // Every value a write sends (line numbers, CLI categories, classes, black lists) is recorded
+    // there when the write ends, with the module's answer.
+    void setAuditTrail(AuditTrail *audit) { audit_ = audit; }
+    void setServerNameLookup(std::function<QString(int serverNr)> lookup) { server_name_ = std::move(lookup); }
 
     // Starts a full read: only when the module's machine is in state 1 (linked) and the module is
     // idle (operation state 1). Resets the module's LBR8 tables and images, queues the read plan
@@ -106,9 +114,27 @@ private:
     void blockWritten(TModulesCollectionItem &m, const QByteArray &body);
     void dropReply(int moduleIndex, const QByteArray &reply, const char *why);
     void event(int level, int type, int moduleIndex, const QString &text);
+    // The values a write run carries, taken when it starts; recorded, and made the module's previous
+    // values, when the module has confirmed every block, or recorded as broken off.
+    void takeAuditValues(int moduleIndex);
+    void endAuditValues(int moduleIndex, AuditRecord::Outcome outcome);
+
+    struct WrittenValues {
+        QList<AuditRecord> records;
+        struct Line {
+            int position;
+            int lineNumber;
+            quint8 prefixIndex, tensUnits, cliCategory, classOfService;
+        };
+        QList<Line> lines;
+        QList<QPair<int, QByteArray>> classes;   // class number, its record as written
+    };
 
     ModuleRegistry &registry_;
     EventLog &events_;
     FrameSender send_;
+    AuditTrail *audit_ = nullptr;
+    std::function<QString(int)> server_name_;
+    QHash<int, WrittenValues> written_;   // by module index, while its write runs
     int dropped_ = 0;
 };

@@ -94,6 +94,7 @@ inline constexpr StringKey kAuditExtendedClass{"STR652", "РКО "};
 inline constexpr StringKey kAuditCli{"STR653", "Категория АОН"};
 inline constexpr StringKey kAuditClass{"STR654", "Класс обслуживания"};
 inline constexpr StringKey kAuditNumber{"STR655", "Номер"};
+inline constexpr StringKey kAuditBlackList{"STR649", "Черный список"};
 inline constexpr StringKey kAuditKit{"STR656", "Абонентский комплект"};
 inline constexpr StringKey kAuditKitActive{"STR657", "активен"};
 inline constexpr StringKey kAuditKitBlocked{"STR658", "заблокирован"};
@@ -101,7 +102,7 @@ inline constexpr StringKey kAuditClassByte{"STR659", "байт %1"};
 
 inline constexpr StringKey kAuditTexts[] = {kAuditLine,      kAuditStandardClass, kAuditExtendedClass, kAuditCli,
                                             kAuditClass,     kAuditNumber,        kAuditKit,           kAuditKitActive,
-                                            kAuditKitBlocked, kAuditClassByte};
+                                            kAuditKitBlocked, kAuditClassByte, kAuditBlackList};
 
 inline constexpr StringKey kAll[] = {kStartingRead, kReadFinished, kWriteFinished, kCouldNot, kReadingData,
                                      kWritingData, kUnknownExchange, kMtx128Found, kReasonUserAbort,

@@ -3,7 +3,9 @@
 #include "SubscribersStrings.h"
 #include "app/ModuleRegistry.h"
 #include "app/Settings.h"
+#include "events/AuditTrail.h"
 #include "events/OperatorLog.h"
+#include "platform/StringRegistry.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -330,9 +332,32 @@ void BlackListExchange::finish(int moduleIndex, Outcome::End end)
         }
         for (const int n : order)
             o.notWritten.append(left.value(n));
+        recordAudit(m, run, end);
     }
     outcomes_.insert(moduleIndex, o);
     Q_EMIT exchangeEnded(moduleIndex);
+}
+
+void BlackListExchange::recordAudit(const TModulesCollectionItem &m, const Run &run, Outcome::End end) const
+{
+    if (!audit_)
+        return;
+    const StringRegistry &words = StringRegistry::instance();
+    for (const Run::Write &w : run.writes) {
+        AuditRecord r;
+        r.server = serverName(m.serverNr);
+        r.module = m.name;
+        r.target = S(subscribersText::kBlNumber) + u' ' + fiveDigits(w.number);
+        // The second flag is named by the site (BLSecond).
+        r.field = w.flag == Flag::A ? settings_.blSecond : S(subscribersText::kBlClosedLd);
+        // Only flags that differ from the module's are written.
+        r.oldValue = w.set ? words.noWord() : words.yesWord();
+        r.newValue = w.set ? words.yesWord() : words.noWord();
+        r.outcome = w.confirmed                  ? AuditRecord::Outcome::Confirmed
+                    : end == Outcome::End::Finished ? AuditRecord::Outcome::NotConfirmed
+                                                    : AuditRecord::Outcome::Aborted;
+        audit_->record(r);
+    }
 }
 
 QString BlackListExchange::serverName(int serverNr) const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class AuditTrail;
 class ModuleRegistry;
 class OperatorLog;
 struct BlackListEntry;
@@ -55,6 +56,8 @@ public:
     ~BlackListExchange() override;
 
     void setRequestSender(RequestSender sender) { send_ = std::move(sender); }
+    // Every flag a write sends is recorded there with the module's answer when the write ends.
+    void setAuditTrail(AuditTrail *audit) { audit_ = audit; }
     void setServerNameLookup(ServerNameLookup lookup) { server_name_ = std::move(lookup); }
 
     // Request bodies. A number's five digits d1..d5 (d1 the ten-thousands) travel as x = d4d5,
@@ -142,12 +145,14 @@ private:
     StartResult readyToStart(int moduleIndex) const;
     void start(int moduleIndex, Run run, const QList<QByteArray> &requests);
     void finish(int moduleIndex, Outcome::End end);
+    void recordAudit(const TModulesCollectionItem &m, const Run &run, Outcome::End end) const;
     // The one place where a flag that the module confirmed as written passes.
     void flagWritten(int moduleIndex, int number, Flag flag, bool set);
     QString serverName(int serverNr) const;
 
     ModuleRegistry &registry_;
     OperatorLog *op_log_;
+    AuditTrail *audit_ = nullptr;
     const Settings &settings_;
     RequestSender send_;
     ServerNameLookup server_name_;

@@ -9,6 +9,7 @@
 #include "access/ModalDriver.h"
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
+#include "events/AuditTrail.h"
 #include "app/ui/TMainForm.h"
 #include "equipment/EquipmentTree.h"
 #include "equipment/ui/EquipmentActions.h"
@@ -197,6 +198,23 @@ void OtherFamiliesUiSimTest::readChangeWriteReadBack()
     QCOMPARE(SimProcess::fields(sim.command(QStringLiteral("lbr8-info 0 4"))).value(QStringLiteral("rom")),
              QStringLiteral("same"));
     QCOMPARE(sim.lineTruth(0, 0, 20).value(QStringLiteral("cli")), QStringLiteral("4"));
+    // The audit trail has the LBR8 line's new number, confirmed.
+    QList<QStringList> audit;
+    QString error;
+    QVERIFY2(AuditTrail::read(dir.filePath(QStringLiteral("DATA/audit.csv")), &audit, &error), qPrintable(error));
+    const QString confirmed = AuditTrail::outcomeText(AuditRecord::Outcome::Confirmed);
+    auto auditRow = [&](const QString &module, const QString &field) {
+        for (const QStringList &row : std::as_const(audit))
+            if (row.value(3).contains(module) && row.value(4) == QStringLiteral("ЛНА 5") && row.value(5) == field)
+                return row.mid(6);
+        return QStringList();
+    };
+    QCOMPARE(auditRow(QStringLiteral("ЛБР8"), QStringLiteral("Номер")).value(1), QStringLiteral("53299"));
+    QCOMPARE(auditRow(QStringLiteral("ЛБР8"), QStringLiteral("Номер")).value(0), QStringLiteral("53215"));
+    QCOMPARE(auditRow(QStringLiteral("ЛБР8"), QStringLiteral("Номер")).value(2), confirmed);
+    // The class it had already (1) is no change.
+    QVERIFY(auditRow(QStringLiteral("ЛБР8"), QStringLiteral("Класс обслуживания")).isEmpty());
+    QVERIFY(!station.lbr8().hasDifferences(lbr));
 
     // "Прочитать все модули": both again, each by its own protocol; the table shows the values read.
     QVERIFY(sim.commandOk(QStringLiteral("set-line 0 0 21 cli=9")));

@@ -8,6 +8,7 @@
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
 #include "app/ui/TMainForm.h"
+#include "events/AuditTrail.h"
 #include "events/EventLog.h"
 #include "link/ServerLink.h"
 #include "protocol/Mtx32Reader.h"
@@ -229,6 +230,19 @@ void ClassesBlackListSimTest::switchWriteAndReadBack()
     blackExpected[10] = QStringLiteral("10110 ok a=1 b=1");
     QCOMPARE(blackListTruth(), blackExpected);
     QCOMPARE(sim_->command(QStringLiteral("writes 0 0")), QStringLiteral("ok 84-03=1 87-00=1 87-03=1"));
+
+    // The audit trail: the two flags after the class bytes, with the user and the module's answer.
+    QList<QStringList> audit;
+    QString error;
+    QVERIFY2(AuditTrail::read(dir_->filePath(QStringLiteral("DATA/audit.csv")), &audit, &error), qPrintable(error));
+    QVERIFY(audit.size() >= 3);
+    const QString confirmed = AuditTrail::outcomeText(AuditRecord::Outcome::Confirmed);
+    QCOMPARE(audit.at(audit.size() - 2).mid(1),
+             (QStringList{QStringLiteral("ADMIN"), QStringLiteral("АТС-1 Центральная"), QStringLiteral("0 - МТХ32 Центр"),
+                          QStringLiteral("Номер 10105"), QStringLiteral("Закрыт выход на МГ"), QStringLiteral("Да"),
+                          QStringLiteral("Нет"), confirmed}));
+    QCOMPARE(audit.last().mid(4), (QStringList{QStringLiteral("Номер 10110"), QStringLiteral("АОН"), QStringLiteral("Нет"),
+                                               QStringLiteral("Да"), confirmed}));
 
     // Read again from the module: the records and the list show what was written.
     const KoRecord before = modules.module(index_).koRecords[1];
