@@ -166,6 +166,7 @@ Station::StartResult Station::initialize()
     // family; a lost module ends its exchange.
     mtx32_ = std::make_unique<Mtx32Reader>(*modules_, *events_, settings_);
     lbr8_ = std::make_unique<Lbr8Protocol>(*modules_, *events_);
+    lbr8_->setOperatorLog(op_log_.get());
     connect(modules_.get(), &ModuleRegistry::moduleReadRequested, this,
             [this](int index, ModuleRegistry::ReadPlan plan, const QString &reason) {
                 if (plan == ModuleRegistry::ReadPlan::Lbr8)
@@ -311,6 +312,9 @@ Station::LinkResult Station::createLink()
     connect(mtx32_writer_.get(), &Mtx32Writer::messageLine, link_.get(), &ServerLink::memo1Line);
     black_list_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
     black_list_->setServerNameLookup([this](int serverNr) {
+        return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
+    });
+    lbr8_->setServerNameLookup([this](int serverNr) {
         return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
     });
     connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);

@@ -7,6 +7,7 @@
 
 class EventLog;
 class ModuleRegistry;
+class OperatorLog;
 struct TModulesCollectionItem;
 
 // The protocol of the LBR8 modules: framed packets with a sequence number, each acknowledged by
@@ -27,11 +28,15 @@ public:
     // Sends one LBR8 frame to the module as a command packet (the link leaves it out while its
     // "DropoutPackets" box is ticked).
     using FrameSender = std::function<void(int moduleIndex, const QByteArray &frame)>;
+    using ServerNameLookup = std::function<QString(int serverNr)>;
 
     Lbr8Protocol(ModuleRegistry &registry, EventLog &events, QObject *parent = nullptr);
     ~Lbr8Protocol() override;
 
     void setFrameSender(FrameSender sender) { send_ = std::move(sender); }
+    // Every class a write sends gets its line in the operator log, naming the server and module.
+    void setOperatorLog(OperatorLog *log) { op_log_ = log; }
+    void setServerNameLookup(ServerNameLookup lookup) { server_name_ = std::move(lookup); }
 
     // Starts a full read: only when the module's machine is in state 1 (linked) and the module is
     // idle (operation state 1). Resets the module's LBR8 tables and images, queues the read plan
@@ -105,10 +110,14 @@ private:
     // The one place where a block the module confirmed becomes part of the previous image.
     void blockWritten(TModulesCollectionItem &m, const QByteArray &body);
     void dropReply(int moduleIndex, const QByteArray &reply, const char *why);
+    // One operator-log line for each class whose entry or black list the write changes.
+    void logClassChanges(const TModulesCollectionItem &m);
     void event(int level, int type, int moduleIndex, const QString &text);
 
     ModuleRegistry &registry_;
     EventLog &events_;
     FrameSender send_;
+    OperatorLog *op_log_ = nullptr;
+    ServerNameLookup server_name_;
     int dropped_ = 0;
 };
