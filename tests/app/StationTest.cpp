@@ -185,6 +185,8 @@ void StationTest::qtDialogsSpeakTheLanguage()
     // The texts of Qt's standard buttons, as the message boxes take them.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), yes);
     station.close();
+}
+
 void StationTest::settingsThatMakeNoSenseAreToldOnce()
 {
     QTemporaryDir dir;
