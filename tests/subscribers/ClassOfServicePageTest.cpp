@@ -8,6 +8,7 @@
 #include "access/AccessRights.h"
 #include "access/ModalDriver.h"
 #include "app/ui/TMainForm.h"
+#include "protocol/Lbr8Codec.h"
 #include "protocol/Lbr8Protocol.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
@@ -213,25 +214,29 @@ void ClassOfServicePageTest::saveMarksTheModuleChanged()
 
 void ClassOfServicePageTest::lbr8SaveRebuildsTheImage()
 {
-    // An LBR8 module read with class 2 "Внутренняя связь" and the black list "5" (a module
-    // without the region keys: the class table starts at 520 of the image).
+    // An LBR8 module read with class 2 "Внутренняя связь" and the black list "5".
     ModuleRegistry &r = f_->modules();
     const int lbr8 = f_->addModule(1, 4, {QStringLiteral("53")}, 4);
     TModulesCollectionItem &m = r.module(lbr8);
     QCOMPARE(int(m.family), 1);
+    m.BaseAddr = 0x1000;
+    m.HndCount = 2;
+    m.NumValency = 5;
     m.imageAnalysed = true;
     m.koRecords[2] = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, '5', 0, 0, 0, 0, 0};
     m.koPrevious = m.koRecords;
     f_->station->lbr8().UpdateLbr8Image(lbr8);
-    // Each class's black list where the module keeps it: 8 bytes a class from 552, pointed at from 616.
+    // Each class's black list where the module keeps it, 8 bytes a class, and its pointer.
+    const lbr8::Layout layout = lbr8::Layout::of(m);
     for (int k = 0; k < 8; ++k) {
-        m.lbr8Area[size_t(TModulesCollectionItem::Lbr8Image + 616 + 2 * k)] = quint8(552 + 8 * k);
-        m.lbr8Area[size_t(TModulesCollectionItem::Lbr8Image + 617 + 2 * k)] = quint8((552 + 8 * k) >> 8);
+        const int list = layout.address(layout.blackListDigits() + 8 * k);
+        m.lbr8Area[size_t(TModulesCollectionItem::Lbr8Image + layout.blackListPointers() + 2 * k)] = quint8(list);
+        m.lbr8Area[size_t(TModulesCollectionItem::Lbr8Image + layout.blackListPointers() + 2 * k + 1)] = quint8(list >> 8);
     }
     std::copy_n(m.lbr8Area.begin() + TModulesCollectionItem::Lbr8Image, TModulesCollectionItem::kLbr8ImageLength,
                 m.lbr8Area.begin() + TModulesCollectionItem::Lbr8PreviousImage);
-    constexpr int kEntry = TModulesCollectionItem::Lbr8Image + 520 + 4 * 2;
-    QCOMPARE(int(m.lbr8Area[kEntry + 2]), 0x02);
+    const size_t entryAt = size_t(TModulesCollectionItem::Lbr8Image + layout.classTable() + 4 * 2);
+    QCOMPARE(int(m.lbr8Area[entryAt + 2]), 0x02);
     r.updateModuleCbx();
     QComboBox *ko = page()->cbxKOModule();
     ko->setCurrentIndex(ko->findText(r.moduleName(lbr8)));
@@ -248,7 +253,7 @@ void ClassOfServicePageTest::lbr8SaveRebuildsTheImage()
     click(5, 3);
     page()->btnSaveKoData()->click();
     QCOMPARE(m.koRecords[2], (KoRecord{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, '5', 0, 0, 0, 0, 0}));
-    QCOMPARE(int(m.lbr8Area[kEntry + 2]), 0x0A);
+    QCOMPARE(int(m.lbr8Area[entryAt + 2]), 0x0A);
     QCOMPARE(ModuleRegistry::dataStateName(m.dataState), QStringLiteral("ИЗМЕНЕН"));
     QVERIFY(f_->station->lbr8().hasDifferences(lbr8));
     TfrmNotWritedData *window = form_->frmNotWritedData();
@@ -261,7 +266,7 @@ void ClassOfServicePageTest::lbr8SaveRebuildsTheImage()
     QCOMPARE(state(5, 3), Qt::Unchecked);
     QCOMPARE(state(3, 3), Qt::Checked);
     QCOMPARE(cell(12, 3).data().toString(), QStringLiteral("5"));
-    QCOMPARE(int(m.lbr8Area[kEntry + 2]), 0x02);
+    QCOMPARE(int(m.lbr8Area[entryAt + 2]), 0x02);
 }
 
 void ClassOfServicePageTest::cancelRedraws()

@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QJsonDocument>
 #include <QListWidget>
 #include <QPushButton>
@@ -138,7 +139,7 @@ void Lbr8ClassesSimTest::switchWriteAndReadBack()
     QCOMPARE(model->rowCount(), 12);
     QCOMPARE(model->columnCount(), 9);
     QCOMPARE(model->headerData(1 + kClass, Qt::Horizontal).toString(), QStringLiteral("1"));
-    QCOMPARE(cell(1, 1).data().toString(), QStringLiteral("JQ не обслуживается"));
+    QCOMPARE(cell(1, 0).data().toString(), QStringLiteral("JQ не обслуживается"));
     for (int k = 0; k < 8; ++k) {
         const QString flags = SimProcess::fields(classesBefore[k]).value(QStringLiteral("flags"));
         for (int row = 1; row <= 10; ++row)
