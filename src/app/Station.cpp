@@ -166,6 +166,7 @@ Station::StartResult Station::initialize()
     // family; a lost module ends its exchange.
     mtx32_ = std::make_unique<Mtx32Reader>(*modules_, *events_, settings_);
     lbr8_ = std::make_unique<Lbr8Protocol>(*modules_, *events_);
+    lbr8_->setOperatorLog(op_log_.get());
     connect(modules_.get(), &ModuleRegistry::moduleReadRequested, this,
             [this](int index, ModuleRegistry::ReadPlan plan, const QString &reason) {
                 if (plan == ModuleRegistry::ReadPlan::Lbr8)
@@ -315,10 +316,10 @@ Station::LinkResult Station::createLink()
     black_list_->setServerNameLookup([this](int serverNr) {
         return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
     });
-    connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);
     lbr8_->setServerNameLookup([this](int serverNr) {
         return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
     });
+    connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);
     // Every MTX module's replies go to the MTX reader, which decodes them by the module's family;
     // LBR8 frames go to their own protocol, which also takes the modules' reply time-outs.
     connect(link_.get(), &ServerLink::moduleReplyReceived, this,

@@ -5,6 +5,7 @@
 #include "ProtocolStrings.h"
 #include "app/ModuleRegistry.h"
 #include "events/EventLog.h"
+#include "events/OperatorLog.h"
 #include "link/LinkStrings.h"
 #include "link/ModuleFrameCodec.h"
 #include "platform/Bytes.h"
@@ -132,6 +133,7 @@ bool Lbr8Protocol::startWrite(int moduleIndex, bool toRom)
     event(2, 1, moduleIndex, S(protocol::kLbr8BlocksPrepared) + QString::number(plan.bodies.size()));
     m.writeToRomAfter = toRom;
     if (!plan.bodies.isEmpty()) {
+        logClassChanges(m);
         m.dataQueue = plan.bodies;
         m.progressStep = 100.0f / float(plan.bodies.size());
         m.operationState = 3;
@@ -154,6 +156,24 @@ bool Lbr8Protocol::startWrite(int moduleIndex, bool toRom)
         m.dataState = 4;
     registry_.UpdateModuleData(moduleIndex);
     return false;
+}
+
+void Lbr8Protocol::logClassChanges(const M &m)
+{
+    if (!op_log_)
+        return;
+    const Layout l = Layout::of(m);
+    const QByteArrayView now = imageOf(m), before = previousOf(m);
+    const QString server = server_name_ ? server_name_(m.serverNr) : QString::number(m.serverNr);
+    for (int k = 0; k < kClasses; ++k) {
+        const int entry = l.classTable() + 4 * k, list = l.blackListDigits() + 8 * k;
+        if (now.sliced(entry, 4) == before.sliced(entry, 4) && now.sliced(list, 8) == before.sliced(list, 8))
+            continue;
+        QString flags;
+        for (int b = 0; b < 10; ++b)
+            flags += QString::number(m.koRecords[size_t(k)][size_t(b)]);
+        op_log_->WriteOpLog(S(protocol::kOpLogLbr8Class).arg(server, m.name, QString::number(k)) + flags);
+    }
 }
 
 void Lbr8Protocol::AbortLbr8Exchange(int moduleIndex, const QString &reason, int eventType)

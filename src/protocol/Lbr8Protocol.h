@@ -11,6 +11,7 @@
 
 class EventLog;
 class ModuleRegistry;
+class OperatorLog;
 struct TModulesCollectionItem;
 
 // The protocol of the LBR8 modules: framed packets with a sequence number, each acknowledged by
@@ -31,6 +32,7 @@ public:
     // Sends one LBR8 frame to the module as a command packet (the link leaves it out while its
     // "DropoutPackets" box is ticked).
     using FrameSender = std::function<void(int moduleIndex, const QByteArray &frame)>;
+    using ServerNameLookup = std::function<QString(int serverNr)>;
 
     Lbr8Protocol(ModuleRegistry &registry, EventLog &events, QObject *parent = nullptr);
     ~Lbr8Protocol() override;
@@ -39,7 +41,9 @@ public:
     // Every value a write sends (line numbers, CLI categories, classes, black lists) is recorded
     // there when the write ends, with the module's answer.
     void setAuditTrail(AuditTrail *audit) { audit_ = audit; }
-    void setServerNameLookup(std::function<QString(int serverNr)> lookup) { server_name_ = std::move(lookup); }
+    // Every class a write sends gets its line in the operator log, naming the server and module.
+    void setOperatorLog(OperatorLog *log) { op_log_ = log; }
+    void setServerNameLookup(ServerNameLookup lookup) { server_name_ = std::move(lookup); }
 
     // Starts a full read: only when the module's machine is in state 1 (linked) and the module is
     // idle (operation state 1). Resets the module's LBR8 tables and images, queues the read plan
@@ -113,6 +117,8 @@ private:
     // The one place where a block the module confirmed becomes part of the previous image.
     void blockWritten(TModulesCollectionItem &m, const QByteArray &body);
     void dropReply(int moduleIndex, const QByteArray &reply, const char *why);
+    // One operator-log line for each class whose entry or black list the write changes.
+    void logClassChanges(const TModulesCollectionItem &m);
     void event(int level, int type, int moduleIndex, const QString &text);
     // The values a write run carries, taken when it starts; recorded, and made the module's previous
     // values, when the module has confirmed every block, or recorded as broken off.
@@ -134,7 +140,8 @@ private:
     EventLog &events_;
     FrameSender send_;
     AuditTrail *audit_ = nullptr;
-    std::function<QString(int)> server_name_;
+    OperatorLog *op_log_ = nullptr;
+    ServerNameLookup server_name_;
     QHash<int, WrittenValues> written_;   // by module index, while its write runs
     int dropped_ = 0;
 };

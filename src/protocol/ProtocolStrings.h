@@ -83,6 +83,8 @@ inline constexpr StringKey kLbr8RamWrittenCopying{"STR524", "Запись дан
 inline constexpr StringKey kLbr8RamWritten{"STR525", "Запись данных в ОЗУ завершена"};
 inline constexpr StringKey kLbr8RomWritten{"STR526", "Запись данных в ПЗУ завершена"};
 inline constexpr StringKey kLbr8RomCopyFailed{"STR527", "Копирование данных в ПЗУ не выполнено, ответ модуля: %1"};
+// An LBR8 class written: its ten permissions follow as digits.
+inline constexpr StringKey kOpLogLbr8Class{"STR528", "Класс обслуживания изменен на Сервере:[%1]Модуль:[%2] в КО%3 на значение:"};
 
 // A class write that the module answered with other values than were written.
 inline constexpr StringKey kClassRefused{"STR239", "Модуль не принял изменение класса обслуживания %1"};
@@ -120,5 +122,6 @@ inline constexpr StringKey kAll[] = {kStartingRead, kReadFinished, kWriteFinishe
                                      kLbr8LinesProcessed, kLbr8LinesShown, kLbr8BlackListError, kLbr8Preparing,
                                      kLbr8BlockCurrent, kLbr8BlockPrevious, kLbr8BlockDiffers, kLbr8BlocksPrepared,
                                      kLbr8StartingRamWrite, kLbr8StartingRomWrite, kLbr8RamWrittenCopying,
-                                     kLbr8RamWritten, kLbr8RomWritten, kLbr8RomCopyFailed, kClassRefused};
+                                     kLbr8RamWritten, kLbr8RomWritten, kLbr8RomCopyFailed, kOpLogLbr8Class,
+                                     kClassRefused};
 } // namespace protocol

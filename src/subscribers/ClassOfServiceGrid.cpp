@@ -1,5 +1,6 @@
 #include "ClassOfServiceGrid.h"
 
+#include "Lbr8ClassOfServiceGrid.h"
 #include "MtxClassOfServiceGrid.h"
 #include "ServiceGrid.h"
 #include "app/TModulesCollectionItem.h"
@@ -17,8 +18,8 @@ std::unique_ptr<ClassOfServiceGrid> ClassOfServiceGrid::forModule(const TModules
 {
     if (m.family == 2)
         return std::make_unique<MtxClassOfServiceGrid>();
-    // TODO: LBR8 modules (family 1): their eight classes with the black list of each, 12 service
-    // rows by 8 columns, come with the LBR8 reader as a subclass returned here.
+    if (m.family == 1)
+        return std::make_unique<Lbr8ClassOfServiceGrid>();
     return nullptr;
 }
 

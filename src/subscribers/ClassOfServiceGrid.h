@@ -24,7 +24,7 @@ public:
     virtual ~ClassOfServiceGrid();
 
     // The table of the module's family; none (nullptr) for a family whose classes are not edited
-    // here. MTX modules: MtxClassOfServiceGrid.
+    // here. MTX modules: MtxClassOfServiceGrid; LBR8 modules: Lbr8ClassOfServiceGrid.
     static std::unique_ptr<ClassOfServiceGrid> forModule(const TModulesCollectionItem &m);
 
     int rowCount() const { return rows_; }

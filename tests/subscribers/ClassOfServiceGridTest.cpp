@@ -1,10 +1,14 @@
 // The class-of-service grid of an MTX module against its class records, cell by cell: each service
 // row of a standard and of an extended class shows exactly one record byte, which is exactly one
 // bit of the class words the module keeps; the rules of which cells switch; rows KoMask hides; the
-// bytes the grid does not show stay as they are.
+// bytes the grid does not show stay as they are. The grid of an LBR8 module against the bytes of
+// its class table and black lists: each permission row one bit of the class's entry, the mask and
+// the black list shown and written back as they stand, the bits no row stands for kept.
 
 #include "app/TModulesCollectionItem.h"
+#include "protocol/Lbr8Codec.h"
 #include "protocol/Mtx32Codec.h"
+#include "subscribers/Lbr8ClassOfServiceGrid.h"
 #include "subscribers/MtxClassOfServiceGrid.h"
 
 #include <QTest>
@@ -19,7 +23,10 @@ private Q_SLOTS:
     void bytesNotShownStay();
     void koMaskHidesRows();
     void headersAndCaptions();
-    void lbr8HasNoTableYet();
+    void tableOfEachFamily();
+    void lbr8Bytes_data();
+    void lbr8Bytes();
+    void lbr8Layout();
 };
 
 namespace {
@@ -227,13 +234,139 @@ void ClassOfServiceGridTest::headersAndCaptions()
     QCOMPARE(grid.rowCaption(18), QStringLiteral("Запрет исходящих видов связи"));
 }
 
-void ClassOfServiceGridTest::lbr8HasNoTableYet()
+void ClassOfServiceGridTest::tableOfEachFamily()
 {
     TModulesCollectionItem m;
     m.family = 2;
     QVERIFY(dynamic_cast<MtxClassOfServiceGrid *>(ClassOfServiceGrid::forModule(m).get()));
     m.family = 1;
+    QVERIFY(dynamic_cast<Lbr8ClassOfServiceGrid *>(ClassOfServiceGrid::forModule(m).get()));
+    m.family = 0;
     QVERIFY(!ClassOfServiceGrid::forModule(m));
+}
+
+void ClassOfServiceGridTest::lbr8Bytes_data()
+{
+    // A class as the module keeps it: its 4-byte entry of the class table and its 8 black-list
+    // bytes; what the grid shows of it; one permission switched and the entry written back.
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<QByteArray>("blackList");
+    QTest::addColumn<QString>("flags");     // rows 1..10
+    QTest::addColumn<QString>("mask");      // row 11
+    QTest::addColumn<QString>("list");      // row 12
+    QTest::addColumn<int>("row");           // switched
+    QTest::addColumn<QByteArray>("written");
+    const QByteArray none = QByteArray::fromHex("0000000000000000");
+    QTest::newRow("row 1: b0 bit 0") << QByteArray::fromHex("00000000") << none << "0000000000" << "" << "" << 1
+                                     << QByteArray::fromHex("01000000");
+    QTest::newRow("b0 bits 1..7 kept") << QByteArray::fromHex("fe000000") << none << "0000000000" << "" << "" << 1
+                                       << QByteArray::fromHex("ff000000");
+    QTest::newRow("rows 2..5: b2 bits 0..3") << QByteArray::fromHex("00000f00") << none << "0111100000" << "" << ""
+                                             << 3 << QByteArray::fromHex("00000d00");
+    QTest::newRow("row 6: b2 bit 7") << QByteArray::fromHex("00008000") << none << "0000010000" << "" << "" << 6
+                                     << QByteArray::fromHex("00000000");
+    QTest::newRow("b2 bits 4..6 kept") << QByteArray::fromHex("00007000") << none << "0000000000" << "" << "" << 2
+                                       << QByteArray::fromHex("00007100");
+    QTest::newRow("rows 7..10: b3 bits 0..3, bits 4..7 kept")
+        << QByteArray::fromHex("0000005f") << none << "0000001111" << "" << "" << 10 << QByteArray::fromHex("00000057");
+    QTest::newRow("row 7 on") << QByteArray::fromHex("00000000") << none << "0000000000" << "" << "" << 7
+                              << QByteArray::fromHex("00000001");
+    QTest::newRow("mask: b1 bit 7 and the digit") << QByteArray::fromHex("008a0000") << none << "0000000000" << "A"
+                                                  << "" << 1 << QByteArray::fromHex("018a0000");
+    QTest::newRow("mask 0") << QByteArray::fromHex("00800000") << none << "0000000000" << "0" << "" << 4
+                            << QByteArray::fromHex("00800400");
+    QTest::newRow("no mask without bit 7") << QByteArray::fromHex("000a0000") << none << "0000000000" << "" << ""
+                                           << 1 << QByteArray::fromHex("01000000");
+    QTest::newRow("black list 8,9") << QByteArray::fromHex("00000000") << QByteArray::fromHex("08000900ffff0000")
+                                    << "0000000000" << "" << "8,9" << 8 << QByteArray::fromHex("00000002");
+    QTest::newRow("black list of six") << QByteArray::fromHex("00000300") << QByteArray::fromHex("010203040a050000")
+                                       << "0110000000" << "" << "123405" << 9 << QByteArray::fromHex("00000304");
+    QTest::newRow("everything on") << QByteArray::fromHex("018f8f0f") << QByteArray::fromHex("0700ffffffff0000")
+                                   << "1111111111" << "F" << "7" << 5 << QByteArray::fromHex("018f870f");
+}
+
+void ClassOfServiceGridTest::lbr8Bytes()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, blackList);
+    QFETCH(QString, flags);
+    QFETCH(QString, mask);
+    QFETCH(QString, list);
+    QFETCH(int, row);
+    QFETCH(QByteArray, written);
+    constexpr int kClass = 5;   // column 6
+
+    // The bytes decoded into class record 5 as the read does; the other classes stay empty.
+    TModulesCollectionItem m;
+    m.family = 1;
+    std::array<quint8, 4> e;
+    for (int i = 0; i < 4; ++i)
+        e[size_t(i)] = quint8(entry[i]);
+    KoRecord &record = m.koRecords[kClass];
+    lbr8::decodeClass(e, record);
+    QVERIFY(lbr8::setBlackListText(record, lbr8::decodeBlackList(blackList).text));
+
+    Lbr8ClassOfServiceGrid grid;
+    grid.load(m);
+    for (int column = 1; column <= 8; ++column) {
+        for (int r = 1; r <= 10; ++r) {
+            QCOMPARE(grid.cell(r, column).kind, ClassOfServiceGrid::CellKind::Flag);
+            QCOMPARE(grid.cell(r, column).on, column == kClass + 1 && flags[r - 1] == u'1');
+        }
+        QCOMPARE(grid.cell(11, column).kind, ClassOfServiceGrid::CellKind::Text);
+        QCOMPARE(grid.cell(11, column).text, column == kClass + 1 ? mask : QString());
+        QCOMPARE(grid.cell(12, column).kind, ClassOfServiceGrid::CellKind::Text);
+        QCOMPARE(grid.cell(12, column).text, column == kClass + 1 ? list : QString());
+    }
+
+    // Switched, saved and encoded as the image rebuild does: exactly the row's bit changes, the
+    // mask and the black list go back as they were.
+    const bool was = grid.cell(row, kClass + 1).on;
+    QVERIFY(grid.toggle(row, kClass + 1));
+    grid.save(m);
+    QCOMPARE(int(record[size_t(row - 1)]), was ? 0 : 1);
+    const std::array<quint8, 4> out = lbr8::encodeClass(record, e);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(out.data()), 4).toHex(), written.toHex());
+    QCOMPARE(lbr8::maskText(record), mask);
+    QCOMPARE(lbr8::blackListText(record), list);
+    const std::array<quint8, 8> bytes = lbr8::encodeBlackList(lbr8::blackListText(record));
+    if (!list.isEmpty())
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(bytes.data()), 8).toHex(), blackList.toHex());
+    for (int k = 0; k < 24; ++k)
+        if (k != kClass)
+            QCOMPARE(m.koRecords[size_t(k)], KoRecord{});
+}
+
+void ClassOfServiceGridTest::lbr8Layout()
+{
+    TModulesCollectionItem m;
+    m.family = 1;
+    m.KoMask = 0xFFFFFFFF & ~(1u << 10);   // row 11, the mask
+    Lbr8ClassOfServiceGrid grid;
+    grid.load(m);
+    QCOMPARE(grid.rowCount(), 12);
+    QCOMPARE(grid.classCount(), 8);
+    QCOMPARE(grid.classHeader(1), QStringLiteral("0"));
+    QCOMPARE(grid.classHeader(8), QStringLiteral("7"));
+    QCOMPARE(grid.rowCaption(1), QStringLiteral("JQ не обслуживается"));
+    QCOMPARE(grid.rowCaption(10), QStringLiteral("Переадресация по неответу"));
+    QCOMPARE(grid.rowCaption(11), QStringLiteral("Маска номера направления"));
+    QCOMPARE(grid.rowCaption(12), QStringLiteral("Черный список"));
+    for (int row = 1; row <= 12; ++row) {
+        QCOMPARE(grid.isRowHidden(row), row == 11);
+        for (int column = 1; column <= 8; ++column)
+            QCOMPARE(grid.isEditable(row, column), row <= 10);
+    }
+    // The mask and the black list are shown, not switched; nothing outside the grid.
+    QVERIFY(!grid.toggle(11, 1));
+    QVERIFY(!grid.toggle(12, 8));
+    QVERIFY(!grid.toggle(1, 9));
+    QVERIFY(!grid.toggle(0, 1));
+    QVERIFY(!grid.isModified());
+    // Switched twice: the same value, and still modified.
+    QVERIFY(grid.toggle(10, 8));
+    QVERIFY(grid.toggle(10, 8));
+    QVERIFY(grid.isModified());
 }
 
 QTEST_GUILESS_MAIN(ClassOfServiceGridTest)

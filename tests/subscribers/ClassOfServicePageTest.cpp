@@ -8,6 +8,8 @@
 #include "access/AccessRights.h"
 #include "access/ModalDriver.h"
 #include "app/ui/TMainForm.h"
+#include "protocol/Lbr8Codec.h"
+#include "protocol/Lbr8Protocol.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
 #include "protocol/ui/TfrmNotWritedData.h"
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void drawsTheSelectedModule();
     void mouseSwitchesCells();
     void saveMarksTheModuleChanged();
+    void lbr8SaveRebuildsTheImage();
     void cancelRedraws();
     void leavingTheTabAsks();
     void anotherModuleDropsSwitchedCells();
@@ -207,6 +210,63 @@ void ClassOfServicePageTest::saveMarksTheModuleChanged()
     QCOMPARE(subscribers->sgdSubscrServiceData()->item(2, 1)->text(), QStringLiteral("Да"));
     // A write would send exactly the two classes.
     QVERIFY(f_->station->mtx32Writer().hasDifferences(center_));
+}
+
+void ClassOfServicePageTest::lbr8SaveRebuildsTheImage()
+{
+    // An LBR8 module read with class 2 "Внутренняя связь" and the black list "5".
+    ModuleRegistry &r = f_->modules();
+    const int lbr8 = f_->addModule(1, 4, {QStringLiteral("53")}, 4);
+    TModulesCollectionItem &m = r.module(lbr8);
+    QCOMPARE(int(m.family), 1);
+    m.BaseAddr = 0x1000;
+    m.HndCount = 2;
+    m.NumValency = 5;
+    m.imageAnalysed = true;
+    m.koRecords[2] = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, '5', 0, 0, 0, 0, 0};
+    m.koPrevious = m.koRecords;
+    f_->station->lbr8().UpdateLbr8Image(lbr8);
+    // Each class's black list where the module keeps it, 8 bytes a class, and its pointer.
+    const lbr8::Layout layout = lbr8::Layout::of(m);
+    for (int k = 0; k < 8; ++k) {
+        const int list = layout.address(layout.blackListDigits() + 8 * k);
+        m.lbr8Area[size_t(TModulesCollectionItem::Lbr8Image + layout.blackListPointers() + 2 * k)] = quint8(list);
+        m.lbr8Area[size_t(TModulesCollectionItem::Lbr8Image + layout.blackListPointers() + 2 * k + 1)] = quint8(list >> 8);
+    }
+    std::copy_n(m.lbr8Area.begin() + TModulesCollectionItem::Lbr8Image, TModulesCollectionItem::kLbr8ImageLength,
+                m.lbr8Area.begin() + TModulesCollectionItem::Lbr8PreviousImage);
+    const size_t entryAt = size_t(TModulesCollectionItem::Lbr8Image + layout.classTable() + 4 * 2);
+    QCOMPARE(int(m.lbr8Area[entryAt + 2]), 0x02);
+    r.updateModuleCbx();
+    QComboBox *ko = page()->cbxKOModule();
+    ko->setCurrentIndex(ko->findText(r.moduleName(lbr8)));
+    QCOMPARE(page()->shownModule(), lbr8);
+    QCOMPARE(page()->model()->rowCount(), 12);
+    QCOMPARE(page()->model()->columnCount(), 9);
+    QCOMPARE(page()->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("2"));
+    QCOMPARE(state(3, 3), Qt::Checked);
+    QCOMPARE(cell(12, 3).data().toString(), QStringLiteral("5"));
+    QVERIFY(!f_->station->lbr8().hasDifferences(lbr8));
+
+    // "Исходящая межгор. связь" of class 2 on: the record, the image's class entry, changed and
+    // listed as not written; the black list goes back as it was.
+    click(5, 3);
+    page()->btnSaveKoData()->click();
+    QCOMPARE(m.koRecords[2], (KoRecord{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, '5', 0, 0, 0, 0, 0}));
+    QCOMPARE(int(m.lbr8Area[entryAt + 2]), 0x0A);
+    QCOMPARE(ModuleRegistry::dataStateName(m.dataState), QStringLiteral("ИЗМЕНЕН"));
+    QVERIFY(f_->station->lbr8().hasDifferences(lbr8));
+    TfrmNotWritedData *window = form_->frmNotWritedData();
+    QCOMPARE(window->lstWrite()->item(window->lstWrite()->count() - 1)->text(), r.moduleName(lbr8));
+
+    // Dropped in the window of unwritten data: the classes as read, and the tab shows them.
+    window->lstWrite()->setCurrentRow(window->lstWrite()->count() - 1);
+    window->findChild<QPushButton *>(QStringLiteral("btnCancelWrite"))->click();
+    QCOMPARE(int(m.dataState), 1);
+    QCOMPARE(state(5, 3), Qt::Unchecked);
+    QCOMPARE(state(3, 3), Qt::Checked);
+    QCOMPARE(cell(12, 3).data().toString(), QStringLiteral("5"));
+    QCOMPARE(int(m.lbr8Area[entryAt + 2]), 0x02);
 }
 
 void ClassOfServicePageTest::cancelRedraws()

@@ -10,6 +10,7 @@
 #include "platform/ui/Named.h"
 #include "platform/ui/CheckBoxDelegate.h"
 #include "platform/ui/TableExporter.h"
+#include "protocol/Lbr8Protocol.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
 #include "subscribers/ClassOfServiceGrid.h"
@@ -89,6 +90,7 @@ ClassOfServicePage::ClassOfServicePage(Station &station, QWidget *parent) : QWid
     // The records change with reads and writes, a restore from the saved files and discarded changes.
     connect(&station_.mtx32(), &Mtx32Reader::classesChanged, this, &ClassOfServicePage::moduleClassesChanged);
     connect(&station_.mtx32Writer(), &Mtx32Writer::classesChanged, this, &ClassOfServicePage::moduleClassesChanged);
+    connect(&station_.lbr8(), &Lbr8Protocol::classesChanged, this, &ClassOfServicePage::moduleClassesChanged);
     connect(&station_.modules(), &ModuleRegistry::moduleDataRestored, this, &ClassOfServicePage::moduleClassesChanged);
     connect(&station_.rights(), &AccessRights::rightsChanged, this, &ClassOfServicePage::updateWidgets);
     connect(&ServiceNames::instance(), &ServiceNames::rebuilt, this, &ClassOfServicePage::retranslate);
@@ -163,6 +165,10 @@ void ClassOfServicePage::btnSaveKoData_Click()
     }
     grid_->save(m);
     m.dataState = 3;
+    // An LBR8 module writes its image: the classes go into its class table at once, and the
+    // write sends the blocks that differ from what the module holds.
+    if (m.family == 1)
+        station_.lbr8().UpdateLbr8Image(shown_module_);
     updateWidgets();
     Q_EMIT moduleDataEdited(shown_module_);
 }
