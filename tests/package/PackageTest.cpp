@@ -144,10 +144,11 @@ private Q_SLOTS:
         const QString source = env("ZELVAR_SOURCE_DIR");
         for (const QString &lng : QDir(source + QStringLiteral("/lang")).entryList(QDir::Files))
             expected << QStringLiteral("usr/share/zelvar/") + lng;
-        // The help, once the project has it.
+        // The guide beside the language files, where a station without its own finds it.
         QDirIterator help(source + QStringLiteral("/help"), QDir::Files, QDirIterator::Subdirectories);
         while (help.hasNext())
-            expected << QStringLiteral("usr/share/zelvar/help/") + help.next().mid(source.size() + 6);
+            expected << QStringLiteral("usr/share/zelvar/") + help.next().mid(source.size() + 6);
+        QVERIFY(expected.contains(QStringLiteral("usr/share/zelvar/zelvar.html")));
         for (const char *f : {"zelvar.ini", "servers.ini", "modules.ini", "Stativ1.xml", "Stativ2.xml", "zelvar.psw",
                               "exchange.json", "DATA/subscr.csv", "README"})
             expected << QStringLiteral("usr/share/doc/zelvar/examples/demo/") + QLatin1String(f);
