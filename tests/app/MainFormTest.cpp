@@ -71,6 +71,10 @@ void MainFormTest::tabsFollowTheSettings()
     for (const char *hidden : {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet9", "tsIKVK"})
         QVERIFY2(!form.tabShown(QLatin1String(hidden)), hidden);
     QCOMPARE(form.pageControl()->currentWidget()->objectName(), QStringLiteral("TabSheet7"));
+    // Tabs without their window yet cannot be opened, wherever they are shown.
+    for (const char *unbuilt : {"TabSheet4", "TabSheet8", "TabSheet9", "tsIKVK"})
+        QVERIFY2(!form.pageControl()->isTabEnabled(form.pageControl()->indexOf(form.tabSheet(QLatin1String(unbuilt)))),
+                 unbuilt);
 }
 
 void MainFormTest::debugCommandNeedsLevelAboveTwo_data()
