@@ -672,7 +672,7 @@ void Lbr8Protocol::takeAuditValues(int moduleIndex)
                        QString::number(now[size_t(b)], 16).toUpper());
         if (blackListText(now) != blackListText(before))
             record(target, S(protocol::kAuditBlackList), blackListText(before), blackListText(now));
-        values.classes.append({k, QByteArray(reinterpret_cast<const char *>(now.data()), int(now.size()))});
+        values.classes.append({k, now});
     }
     written_.insert(moduleIndex, values);
 }
@@ -704,7 +704,6 @@ void Lbr8Protocol::endAuditValues(int moduleIndex, AuditRecord::Outcome outcome)
         s.prevCliCategory = l.cliCategory;
         s.prevClassOfService = l.classOfService;
     }
-    for (const auto &[k, bytes] : values.classes)
-        std::copy_n(reinterpret_cast<const quint8 *>(bytes.constData()), m.koPrevious[size_t(k)].size(),
-                    m.koPrevious[size_t(k)].begin());
+    for (const auto &[k, record] : values.classes)
+        m.koPrevious[size_t(k)] = record;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TModulesCollectionItem.h"
 #include "events/AuditTrail.h"
 
 #include <QByteArray>
@@ -12,7 +13,6 @@
 class EventLog;
 class ModuleRegistry;
 class OperatorLog;
-struct TModulesCollectionItem;
 
 // The protocol of the LBR8 modules: framed packets with a sequence number, each acknowledged by
 // the module before its reply comes; the acknowledgement and reply time-outs with their
@@ -133,7 +133,7 @@ private:
             quint8 prefixIndex, tensUnits, cliCategory, classOfService;
         };
         QList<Line> lines;
-        QList<QPair<int, QByteArray>> classes;   // class number, its record as written
+        QList<QPair<int, KoRecord>> classes;   // class number, its record as written
     };
 
     ModuleRegistry &registry_;
