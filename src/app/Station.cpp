@@ -308,17 +308,15 @@ Station::LinkResult Station::createLink()
     mtx32_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
     mtx32_->setSkippedReporter([this](int index) { return requests_->reportSkipped(index); });
     mtx32_writer_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
-    mtx32_writer_->setServerNameLookup([this](int serverNr) {
+    // The writers name the server in the operator log and the audit trail.
+    const auto serverName = [this](int serverNr) {
         return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
-    });
+    };
+    mtx32_writer_->setServerNameLookup(serverName);
     connect(mtx32_writer_.get(), &Mtx32Writer::messageLine, link_.get(), &ServerLink::memo1Line);
     black_list_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
-    black_list_->setServerNameLookup([this](int serverNr) {
-        return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
-    });
-    lbr8_->setServerNameLookup([this](int serverNr) {
-        return serverNr >= 0 && serverNr < link_->serverCount() ? link_->server(serverNr).name : QString::number(serverNr);
-    });
+    black_list_->setServerNameLookup(serverName);
+    lbr8_->setServerNameLookup(serverName);
     connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);
     // Every MTX module's replies go to the MTX reader, which decodes them by the module's family;
     // LBR8 frames go to their own protocol, which also takes the modules' reply time-outs.
