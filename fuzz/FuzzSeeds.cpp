@@ -3,7 +3,9 @@
 // MTX32 module of it is read in full by the program's reader, once as described and once cut to a
 // few lines, which gives the answer frames (Mtx32Reply), the datagrams that carry them with the
 // status reports, echoes and text lines of its servers (Datagram), and the modules.dat and
-// subscr.dat the close saves from them (ModulesDat, SubscrDat). A task file and a day file are
+// subscr.dat the close saves from them (ModulesDat, SubscrDat). Its MTX128 modules are read cut
+// short the same way (Mtx128Reply), and its LBR8 modules are read, and once also written to ROM
+// after an edit, by the program's LBR8 protocol (Lbr8Frame). A task file and a day file are
 // written by the program's own rules (TaskFile, EventDayFile), and two hand-over records of a second
 // start (CopyData).
 
@@ -21,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/SingleInstance.h"
+#include "protocol/Lbr8Protocol.h"
 #include "protocol/Mtx32Reader.h"
 
 #include <QCoreApplication>
@@ -96,6 +99,7 @@ QList<QByteArray> readModule(ModuleRegistry &registry, Mtx32Reader &reader, sim:
         pending.append(request);
     });
     const int index = registry.AddModule(serverNr, module.number(), 2);
+    registry.module(index).MTX128 = module.description().model == QLatin1String("mtx128");
     registry.SetModuleState(index, 0, 0);
     reader.StartModuleRead(index, QStringLiteral("seeds"));
     while (!pending.isEmpty() && frames.size() < 5000) {
@@ -110,6 +114,48 @@ QList<QByteArray> readModule(ModuleRegistry &registry, Mtx32Reader &reader, sim:
                 reader.DispatchModuleReply(reply, index);
         }
     }
+    return frames;
+}
+
+// One read of a simulated LBR8 module by the program's LBR8 protocol, in a station configured as the
+// target's (and the demo's) module 4; with `write`, every line's CLI category is then changed and
+// written to ROM, as the target does. The frames the module answers with, in order.
+QList<QByteArray> readLbr8(const fuzz::ScratchStation &station, sim::SimModule &module, bool write)
+{
+    station.write(QStringLiteral("modules.ini"), "[0:4]\r\nName=LBR8 fuzz\r\nBaseAddr=1000\r\nHndCount=2\r\nNumValency=5\r\n");
+    EventLog events(station.dir());
+    Settings settings;
+    ModuleRegistry registry(station.dir(), settings, events, nullptr);
+    Lbr8Protocol lbr8(registry, events);
+    QList<QByteArray> pending;
+    QList<QByteArray> frames;
+    lbr8.setFrameSender([&pending](int, const QByteArray &frame) { pending.append(frame); });
+    const int index = registry.AddModule(0, 4, 4);
+    registry.SetModuleState(index, 1, 6);
+    lbr8.StartLbr8Read(index, QStringLiteral("seeds"));
+    bool writeStarted = false;
+    while (!pending.isEmpty() && frames.size() < 5000) {
+        const QByteArray request = pending.takeFirst();
+        for (const QByteArray &frame : module.handleFrame(request)) {
+            frames.append(frame);
+            QByteArray reply;
+            if (lnk::replyBuffer(commandDatagram(lnk::Cmd::FromModule, lnk::kKindModuleFrame,
+                                                 quint8(lnk::kAddressLbr8 + 4), frame),
+                                 &reply))
+                lbr8.DispatchLbr8Reply(reply, index);
+        }
+        TModulesCollectionItem &m = registry.module(index);
+        if (write && !writeStarted && m.operationState == 1 && m.imageAnalysed) {
+            for (int i = 0; i < registry.subscriberCount(); ++i) {
+                TSubscrCollectionItem &s = registry.subscriber(i);
+                if (s.moduleIndex == index && s.equipped)
+                    s.cliCategory = quint8((s.cliCategory + 1) % 10);
+            }
+            lbr8.UpdateLbr8Image(index);
+            writeStarted = lbr8.WriteLbr8ToRom(index);
+        }
+    }
+    station.remove(QStringLiteral("modules.ini"));
     return frames;
 }
 
@@ -159,9 +205,32 @@ void exchangeSeeds(const sim::ExchangeDescription &exchange)
     Mtx32Reader savedReader(saved, events, saving);
     for (int s = 0; s < exchange.servers.size(); ++s) {
         for (sim::ModuleDescription description : exchange.servers[s].modules) {
-            if (description.model != QLatin1String("mtx32") || description.through >= 0)
+            if (description.through >= 0)
                 continue;
             QString error;
+            if (description.model == QLatin1String("lbr8") && description.number == 4) {
+                const std::unique_ptr<sim::SimModule> lbr8 = sim::createModule(description, &error);
+                for (const bool write : {false, true})
+                    if (lbr8)
+                        seed(QStringLiteral("Lbr8Frame"), char(write) + lengthPrefixed(readLbr8(station, *lbr8, write)));
+                continue;
+            }
+            if (description.model == QLatin1String("mtx128")) {
+                description.json.insert(QStringLiteral("lastLine"), 3);
+                const std::unique_ptr<sim::SimModule> cut = sim::createModule(description, &error);
+                for (const bool isdn : {false, true}) {
+                    if (!cut)
+                        break;
+                    Settings settings;
+                    settings.isdn = isdn ? 1 : 0;
+                    ModuleRegistry registry(station.dir(), settings, events, nullptr);
+                    Mtx32Reader reader(registry, events, settings);
+                    seed(QStringLiteral("Mtx128Reply"), char(settings.isdn) + lengthPrefixed(readModule(registry, reader, *cut, s, &datagrams)));
+                }
+                continue;
+            }
+            if (description.model != QLatin1String("mtx32"))
+                continue;
             const std::unique_ptr<sim::SimModule> full = sim::createModule(description, &error);
             description.json.insert(QStringLiteral("lastLine"), 3);
             const std::unique_ptr<sim::SimModule> cut = sim::createModule(description, &error);
