@@ -21,6 +21,7 @@
 #include "link/ModuleRequests.h"
 #include "link/PacketCodec.h"
 #include "link/ServerLink.h"
+#include "link/TransparentClients.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/PlatformStrings.h"
@@ -291,6 +292,8 @@ Station::LinkResult Station::createLink()
 {
     link_ = std::make_unique<ServerLink>(*events_, settings_, dir_);
     link_->setRegistry(modules_.get());
+    relay_ = std::make_unique<TransparentClients>(*link_, *events_);
+    link_->setTransparentRelay(relay_.get());
     requests_ = std::make_unique<ModuleRequests>(*modules_, *link_, *events_);
     // The alert timer sounds the beeper's melody on every tick.
     connect(&link_->alert(), &AlertTimer::melodyRequested, tones_.get(), &TonePlayer::playPreset);
@@ -380,9 +383,13 @@ void Station::close()
         return;
     closed_ = true;
     Q_EMIT closingStarted();
-    // Every step runs even when an earlier one fails: a close must always complete.
+    // Every step runs even when an earlier one fails: a close must always complete. The servers
+    // are let go before the stations connected through this one are ended, so that a station
+    // turning to its server finds it free.
     if (link_)
         link_->DisconnectFromServers();
+    if (relay_)
+        relay_->EndAll();
     // Then the module data read in this run is saved.
     if (modules_ && settings_.saveLastReadedModules == 1)
         modules_->saveModuleData();

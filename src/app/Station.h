@@ -25,6 +25,7 @@ class Mtx32Reader;
 class Mtx32Writer;
 class OperatorLog;
 class ServerLink;
+class TransparentClients;
 class SubscrNamesTbl;
 class TaskList;
 class TonePlayer;
@@ -55,6 +56,8 @@ public:
     // Asked during the long steps of the start (a termination signal that came meanwhile).
     void setStartInterruption(std::function<bool()> check) { start_interrupt_ = std::move(check); }
     ServerLink &link() { return *link_; }
+    // The stations connected to the servers through this one.
+    TransparentClients &relay() { return *relay_; }
     bool hasLink() const { return bool(link_); }
     // The request exchange of the MTX modules (created with the link).
     ModuleRequests &requests() { return *requests_; }
@@ -151,6 +154,8 @@ private:
     std::unique_ptr<Mtx32Writer> mtx32_writer_;
     std::unique_ptr<BlackListExchange> black_list_;
     std::unique_ptr<Lbr8Protocol> lbr8_;
+    // Declared before the link, so that it is destroyed after the link that calls it.
+    std::unique_ptr<TransparentClients> relay_;
     std::unique_ptr<ServerLink> link_;
     std::unique_ptr<ModuleRequests> requests_;
     std::unique_ptr<EquipmentTree> equipment_;

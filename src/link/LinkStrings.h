@@ -84,6 +84,14 @@ inline constexpr StringKey kServersValueOutOfRange{"STR179", "Файл серв�
 inline constexpr StringKey kUnexpectedSystemPacket{"STR178", "Отброшен неожиданный системный пакет сервера: код %1, статус %2, состояние соединения %3"};
 // An echo request from an address that is neither a server nor a relayed station.
 inline constexpr StringKey kEchoNotAnswered{"STR177", "Эхо-запрос с адреса %1 оставлен без ответа"};
+// Stations connecting to a server through this one.
+inline constexpr StringKey kRelayJoined{"STR176", "Станция %1 подключена к серверу %2 через эту станцию"};
+inline constexpr StringKey kRelayRefused{"STR175", "Станции %1 отказано в подключении к серверу %2 через эту станцию: %3"};
+inline constexpr StringKey kRelayBadPassword{"STR174", "неверный пароль"};
+inline constexpr StringKey kRelayBadTime{"STR173", "время станции расходится со временем этой станции"};
+inline constexpr StringKey kRelayNotConnected{"STR172", "эта станция не на связи с сервером"};
+inline constexpr StringKey kRelayFull{"STR171", "подключено уже 33 станции"};
+inline constexpr StringKey kRelayEnded{"STR170", "Станция %1 отключена от сервера %2"};
 
 // Connection state names (equipment tree, column 4).
 inline constexpr StringKey kState0{"SSS0", "Нет связи"};
@@ -108,7 +116,8 @@ inline constexpr StringKey kAll[] = {
     kServerDown, kServerWentOff, kMoreInfoIn, kTerminalWord, kAllControlOff, kLogConfirmed, kTakenOver,
     kNetworkError, kServersOnline, kOf, kUserDisconnect, kAlarm, kMy, kRetriesSpent, kNoTransferConfirmation,
     kAckTimerFired, kReplyTimerFired, kSkippedRequests, kDefaultPassword, kBadServersKey, kRackFileError, kDatagramDropped,
-    kServersValueOutOfRange, kUnexpectedSystemPacket, kEchoNotAnswered,
+    kServersValueOutOfRange, kUnexpectedSystemPacket, kEchoNotAnswered, kRelayJoined, kRelayRefused,
+    kRelayBadPassword, kRelayBadTime, kRelayNotConnected, kRelayFull, kRelayEnded,
     kState0, kState1, kState2, kState3, kState4, kState5, kState6, kState7, kState8};
 
 // Registers every text above (once per process).

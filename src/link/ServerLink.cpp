@@ -772,8 +772,8 @@ void ServerLink::unexpectedSystemPacket(int index, const SystemPacket &p)
 bool ServerLink::answersEchoOf(const QHostAddress &from, quint16 fromPort) const
 {
     // The servers of this station (every address configured or connected to during the run), and
-    // the stations the relay has taken as clients.
-    return server_hosts_.contains(from.toIPv4Address()) || (relay_ && relay_->isClient(from, fromPort));
+    // the stations the relay would take as clients.
+    return server_hosts_.contains(from.toIPv4Address()) || (relay_ && relay_->answersEcho(from, fromPort));
 }
 
 void ServerLink::systemPacketFromOther(int index, const QHostAddress &from, quint16 fromPort, const QByteArray &datagram,
@@ -909,6 +909,10 @@ void ServerLink::commandPacket(int index, const QHostAddress &from, const QByteA
     startTimer(s.activityTimer);
     if (relay_ && TransparentRelay::forwarded(p.code, p.kind))
         relay_->forwardFromServer(index, from, datagram);
+    // A module answer to a relayed station's request is that station's alone.
+    if (relay_ && p.code == Cmd::FromModule && (p.kind & 0x0F) == kKindModuleFrame
+        && relay_->moduleAnswerFromServer(index, from, p.address, datagram))
+        return;
 
     switch (p.code) {
     case Cmd::EchoRequest:

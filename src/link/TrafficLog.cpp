@@ -36,6 +36,10 @@ QString sentCommand(int serverIndex, QByteArrayView datagram) { return line(">>>
 QString receivedCommand(int serverIndex, QByteArrayView datagram) { return line("<<< RCV_CMD: ", serverIndex, hexDump(datagram)); }
 QString sentSystem(int serverIndex, QByteArrayView datagram) { return line(">>> SND_SYS: ", serverIndex, maskedSystemDump(datagram)); }
 QString receivedSystem(int serverIndex, QByteArrayView datagram) { return line("<<< RCV_SYS: ", serverIndex, maskedSystemDump(datagram)); }
+QString receivedFromClient(int clientIndex, QByteArrayView datagram)
+{
+    return QLatin1String("<<< RCV_CMD: ") + QString::number(clientIndex) + QLatin1String("Client : \r\n") + hexDump(datagram);
+}
 QString noReply(QByteArrayView body) { return QLatin1String("No reply: ") + hexDump(body); }
 
 } // namespace TrafficLog

@@ -12,6 +12,8 @@ QString sentCommand(int serverIndex, QByteArrayView datagram);
 QString receivedCommand(int serverIndex, QByteArrayView datagram);
 QString sentSystem(int serverIndex, QByteArrayView datagram);
 QString receivedSystem(int serverIndex, QByteArrayView datagram);
+// A command packet from a station connected through this one, tagged with its client index.
+QString receivedFromClient(int clientIndex, QByteArrayView datagram);
 // A module request given up after its retries: "No reply: " and the dump of the request body.
 QString noReply(QByteArrayView body);
 

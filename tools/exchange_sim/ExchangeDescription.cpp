@@ -277,6 +277,12 @@ bool readServer(const QJsonValue &value, int index, const QString &defaultSalt, 
     s.termId = quint8(termId);
     s.acceptStatus = quint16(accept);
     s.badPasswordStatus = quint16(badStatus);
+    const QJsonValue byPort = o.value(QLatin1String("stationsByPort"));
+    if (!byPort.isUndefined() && !byPort.isBool()) {
+        *error = where + QStringLiteral(": \"stationsByPort\" must be true or false");
+        return false;
+    }
+    s.stationsByPort = byPort.toBool(false);
     const QJsonValue modules = o.value(QLatin1String("modules"));
     if (!modules.isUndefined() && !modules.isArray()) {
         *error = where + QStringLiteral(": \"modules\" must be a list");

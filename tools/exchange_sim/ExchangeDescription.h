@@ -45,6 +45,9 @@ struct ServerDescription {
     quint16 acceptStatus = 0;      // status word of accepted open requests: 0 or 8000h
     quint16 badPasswordStatus = 1; // refusal status for a wrong check value
     QString badPasswordText = QStringLiteral("ACCESS DENIED");
+    // Stations told apart by address and system port, not by address alone: two stations on one
+    // computer (the tests of relaying through a station) then hold and ask as two.
+    bool stationsByPort = false;
     QList<ModuleDescription> modules;
     QJsonObject json;
 };

@@ -134,7 +134,7 @@ void SimServer::handleSystem(const SystemPacket &p, const QHostAddress &from, qu
         break;
     }
     case 4:
-        if (session_ && session_->address.isEqual(from))
+        if (session_ && session_->address.isEqual(from) && (!description_.stationsByPort || session_->stationSysPort == port))
             endSession();
         break;
     case 16:
@@ -172,7 +172,8 @@ void SimServer::handleOpen(const SystemPacket &p, const QHostAddress &from, quin
         refuse(18, {}, "refused-time");
         return;
     }
-    const bool otherStation = session_ && !session_->address.isEqual(from);
+    const bool otherStation = session_
+        && (!session_->address.isEqual(from) || (description_.stationsByPort && session_->stationSysPort != port));
     if (p.code == 16 && (holder_ || otherStation)) {
         reply.status = 19;
         if (otherStation) {
