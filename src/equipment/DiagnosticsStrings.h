@@ -53,10 +53,14 @@ inline constexpr StringKey kDailyFileNotSaved{"STR728", "Файл диагнос
 inline constexpr StringKey kMarkEquipment{"STR729", "Отметьте галочками оборудование для диагностики"};
 inline constexpr StringKey kLinesSkipped{"STR730", "Для линий без записи абонента диагностика не заказана: %1"};
 inline constexpr StringKey kNotXml{"STR731", "не файл диагностики"};
+// The filters of the results grid, and the load button's failure.
+inline constexpr StringKey kAllModules{"STR732", "Все модули"};
+inline constexpr StringKey kAllOutcomes{"STR733", "Все результаты"};
+inline constexpr StringKey kResultsNotLoaded{"STR734", "Файл результатов диагностики \"%1\" не прочитан: %2"};
 
 inline constexpr StringKey kAll[] = {kSetBusy, kSetAbsent, kWrongEquipment, kCapacitance, kNoAnswer, kPacketClosed,
                                      kPacketBusy, kFinished, kFailed, kNotFound, kTaskCode, kStep, kOutcomeOk,
                                      kOutcomeError, kOutcomeNoEntry, kModuleGone, kCodesMissingColumns,
                                      kCodesSkippedLines, kDailyFileDamaged, kDailyFileNotSaved, kMarkEquipment,
-                                     kLinesSkipped, kNotXml};
+                                     kLinesSkipped, kNotXml, kAllModules, kAllOutcomes, kResultsNotLoaded};
 } // namespace diagnostics
