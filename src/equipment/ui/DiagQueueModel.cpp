@@ -13,6 +13,7 @@ DiagQueueModel::DiagQueueModel(TDiagManager &manager, QObject *parent) : QAbstra
     refresh_timer_.setInterval(0);
     connect(&refresh_timer_, &QTimer::timeout, this, &DiagQueueModel::refresh);
     connect(&manager_, &TDiagManager::listsChanged, &refresh_timer_, qOverload<>(&QTimer::start));
+    rows_ = manager_.diagCount() + manager_.orderCount();
 }
 
 QStringList DiagQueueModel::captions()
@@ -25,13 +26,11 @@ QStringList DiagQueueModel::captions()
 void DiagQueueModel::refresh()
 {
     beginResetModel();
+    rows_ = manager_.diagCount() + manager_.orderCount();
     endResetModel();
 }
 
-int DiagQueueModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : manager_.diagCount() + manager_.orderCount();
-}
+int DiagQueueModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DiagQueueModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
@@ -46,7 +45,8 @@ const TDiagItem &DiagQueueModel::item(int row) const
 
 QVariant DiagQueueModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    // Between a change of the lists and the refresh that follows it, rows may have gone.
+    if (!index.isValid() || index.row() >= rowCount() || index.row() >= manager_.diagCount() + manager_.orderCount())
         return {};
     const TDiagItem &it = item(index.row());
     if (role == Qt::DisplayRole) {

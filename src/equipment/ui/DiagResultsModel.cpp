@@ -14,17 +14,27 @@ DiagResultsModel::DiagResultsModel(TDiagManager &manager, QObject *parent) : QAb
     refresh_timer_.setInterval(0);
     connect(&refresh_timer_, &QTimer::timeout, this, &DiagResultsModel::refresh);
     connect(&manager_, &TDiagManager::listsChanged, &refresh_timer_, qOverload<>(&QTimer::start));
+    rows_ = manager_.resultCount();
 }
 
 void DiagResultsModel::refresh()
 {
-    if (rowCount() == manager_.resultCount())
-        return;   // results only ever grow; a change of the queue leaves them as they are
+    // Results only ever grow and never change; a change of the queue alone leaves them as they are.
+    const int rows = manager_.resultCount();
+    if (rows == rows_)
+        return;
+    if (rows > rows_) {
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+        return;
+    }
     beginResetModel();
+    rows_ = rows;
     endResetModel();
 }
 
-int DiagResultsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : manager_.resultCount(); }
+int DiagResultsModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DiagResultsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
 

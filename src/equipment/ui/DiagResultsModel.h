@@ -33,4 +33,5 @@ public Q_SLOTS:
 private:
     TDiagManager &manager_;
     QTimer refresh_timer_;
+    int rows_ = 0;   // the rows the views know of
 };

@@ -131,6 +131,7 @@ DiagnosticsPage::DiagnosticsPage(TDiagManager &manager, const DiagResultCodes &c
             openResult(results_filter_->mapToSource(index).row());
     });
     connect(results_model_, &QAbstractItemModel::modelReset, this, &DiagnosticsPage::refillModules);
+    connect(results_model_, &QAbstractItemModel::rowsInserted, this, &DiagnosticsPage::refillModules);
     connect(diag4AdvSG1_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DiagnosticsPage::updateWidgets);
     connect(queue_model_, &QAbstractItemModel::modelReset, this, &DiagnosticsPage::updateWidgets);
     refillModules();
