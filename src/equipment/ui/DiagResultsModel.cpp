@@ -73,6 +73,8 @@ QVariant DiagResultsModel::data(const QModelIndex &index, int role) const
         }
     case OutcomeRole:
         return int(outcome);
+    case Qt::ToolTipRole:
+        return index.column() == ColState ? DiagCodec::outcomeText(outcome) : QVariant();
     case Qt::TextAlignmentRole:
         switch (index.column()) {
         case ColPacket: case ColLine: case ColSna: case ColMessages: return int(Qt::AlignCenter);

@@ -105,6 +105,7 @@ DiagnosticsPage::DiagnosticsPage(TDiagManager &manager, const DiagResultCodes &c
     diag4AdvSG2_ = named(new QTableView(lower), "diag4AdvSG2");
     diag4AdvSG2_->setModel(results_filter_);
     diagSetUpGrid(diag4AdvSG2_, fontMetrics());
+    diag4AdvSG2_->setColumnWidth(DiagResultsModel::ColState, fontMetrics().horizontalAdvance(S(diagnostics::kOutcomeNoEntry)) + 16);
     diag4AdvSG2_->setSortingEnabled(true);
     diag4AdvSG2_->sortByColumn(DiagResultsModel::ColNr, Qt::AscendingOrder);
     auto *lowerLayout = new QVBoxLayout(lower);

@@ -40,6 +40,8 @@ TfrmDiagResult::TfrmDiagResult(const TDiagItem &result, const DiagResultCodes *c
     sgdResult_->verticalHeader()->hide();
     sgdResult_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgdResult_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    sgdResult_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sgdResult_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     QFont bold = sgdResult_->font();
     bold.setBold(true);
     const auto set = [this, &bold](int row, int column, const QString &text, bool isBold = false) {
@@ -61,8 +63,10 @@ TfrmDiagResult::TfrmDiagResult(const TDiagItem &result, const DiagResultCodes *c
     }
     const QString captions[5] = {QStringLiteral("№/") + QString::number(entries.size()), QStringLiteral("Время"),
                                  QStringLiteral("Описание"), QStringLiteral("Допустимые пределы"), QStringLiteral("Значение")};
-    for (int c = 0; c < 5; ++c)
+    for (int c = 0; c < 5; ++c) {
         set(6, c, captions[c], true);
+        sgdResult_->item(6, c)->setBackground(palette().button());
+    }
     int longest = 0;
     for (int i = 0; i < entries.size(); ++i) {
         const TDiagEntry &e = entries[i];
