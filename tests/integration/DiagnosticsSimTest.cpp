@@ -8,12 +8,14 @@
 #include "equipment/DiagCodec.h"
 #include "equipment/DiagResultCodes.h"
 #include "equipment/TDiagManager.h"
+#include "events/EventLog.h"
 #include "link/ServerLink.h"
 #include "link/TSrvRecord.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "support/SimProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -46,9 +48,11 @@ class DiagnosticsSimTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void passingFailingAndSilentLines();
+    void damagedDailyFilesKeptAside();
+    void runPastMidnightKeepsEachDay();
 
 private:
-    void startStation();
+    void startStation(bool connect = true);
     TDiagManager &diag() { return station_->diagnostics(); }
 
     SimProcess sim_{QJsonDocument::fromJson(kExchange).object()};
@@ -66,13 +70,15 @@ void DiagnosticsSimTest::initTestCase()
                                                   "1;4;3;\"Утечка на землю провода А\";\"TRUE\"\r\n")));
 }
 
-void DiagnosticsSimTest::startStation()
+void DiagnosticsSimTest::startStation(bool connect)
 {
     station_ = std::make_unique<Station>(ProgramDir(dir_.path()));
     station_->createDataModule();
     QVERIFY(station_->initialize() == Station::StartResult::Ok);
     QVERIFY(station_->createLink() == Station::LinkResult::Ok);
     QCOMPARE(station_->diagResultCodes().size(), 1);
+    if (!connect)
+        return;
     station_->link().ConnectToServer(0);
     QTRY_COMPARE_WITH_TIMEOUT(int(station_->link().server(0).state), int(SrvState::Connected), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(station_->modules().findModule(0, 1) >= 0, kWait);
@@ -145,6 +151,81 @@ void DiagnosticsSimTest::passingFailingAndSilentLines()
     QCOMPARE(diag().result(1).entries[0].Value, quint8(0x25));
     QCOMPARE(diag().result(2).entries.value(0).ErrorCode, quint8(DiagCodec::kNoAnswer));
     station_->close();
+}
+
+void DiagnosticsSimTest::damagedDailyFilesKeptAside()
+{
+    // Today's files cut short: told as events, kept aside under another name, and a fresh pair
+    // is written at close.
+    const QString stamp = Clock::dailyStamp();
+    const QString orders = dir_.filePath(QStringLiteral("DIAG/Diag") + stamp + QStringLiteral(".xml"));
+    const QString results = dir_.filePath(QStringLiteral("DIAG/DiagRes") + stamp + QStringLiteral(".xml"));
+    for (const QString &path : {orders, results}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<Results ResultCount=\"2\">\r\n    <Res0 ServerName=\"x\"");
+    }
+    QStringList events;
+    station_ = std::make_unique<Station>(ProgramDir(dir_.path()));
+    station_->createDataModule();
+    connect(&station_->events(), &EventLog::eventAdded, this,
+            [&events](int, int, int, int, const QString &text) { events << text; });
+    QVERIFY(station_->initialize() == Station::StartResult::Ok);
+    QVERIFY(station_->createLink() == Station::LinkResult::Ok);
+    QCOMPARE(station_->diagnostics().resultCount(), 0);
+    QCOMPARE(station_->diagnostics().orderCount(), 0);
+    const QStringList kept = QDir(dir_.filePath(QStringLiteral("DIAG"))).entryList({QStringLiteral("*.bad")});
+    QCOMPARE(kept.size(), 2);
+    int told = 0;
+    for (const QString &e : events)
+        told += e.startsWith(QStringLiteral("Файл диагностики")) && e.contains(QStringLiteral(".bad"));
+    QCOMPARE(told, 2);
+    station_->close();
+    station_.reset();
+    for (const QString &path : {orders, results})
+        QVERIFY(QFile::exists(path));
+    for (const QString &bad : kept)
+        QVERIFY(QFile::remove(dir_.filePath(QStringLiteral("DIAG/")) + bad));
+}
+
+void DiagnosticsSimTest::runPastMidnightKeepsEachDay()
+{
+    // A run that starts before midnight: the results of each day go to that day's file, the
+    // orders to the file of the day of the close.
+    const QDateTime start(QDate::currentDate().addDays(-10), QTime(23, 59, 0));
+    Clock::setFixed(start);
+    startStation(false);
+    TDiagOrder o;
+    o.ServerName = sim_.serverName(0);
+    o.ModuleName = QStringLiteral("1 - МТХ один");
+    o.ModuleNr = 1;
+    o.PacketNr = 1;
+    o.LNAinCas = 5;
+    o.DiagType = 2;
+    o.ExecTime = start;
+    diag().AddOrder(o);
+    diag().orderTimerFired(0);
+    diag().timeoutTimerFired();
+    Clock::advance(120 * 1000);
+    o.ExecTime = Clock::now();
+    diag().AddOrder(o);
+    diag().orderTimerFired(0);
+    diag().timeoutTimerFired();
+    o.ExecTime = Clock::now().addSecs(3600);
+    diag().AddOrder(o);
+    station_->close();
+    station_.reset();
+    const auto resultsOf = [this](const QDate &day) {
+        return dir_.filePath(QStringLiteral("DIAG/DiagRes") + Clock::dailyStamp(day) + QStringLiteral(".xml"));
+    };
+    for (const QDate &day : {start.date(), start.date().addDays(1)}) {
+        QFile f(resultsOf(day));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+        QVERIFY(QString::fromLatin1(f.readAll()).contains(QStringLiteral("ResultCount=\"1\"")));
+    }
+    QVERIFY(QFile::exists(dir_.filePath(QStringLiteral("DIAG/Diag") + Clock::dailyStamp(start.date().addDays(1)) + QStringLiteral(".xml"))));
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("DIAG/Diag") + Clock::dailyStamp(start.date()) + QStringLiteral(".xml"))));
+    Clock::reset();
 }
 
 QTEST_GUILESS_MAIN(DiagnosticsSimTest)
