@@ -9,7 +9,9 @@
 #include "access/AccessStrings.h"
 #include "access/PasswordFile.h"
 #include "access/UserAccess.h"
+#include "equipment/DiagResultCodes.h"
 #include "equipment/DiagnosticsStrings.h"
+#include "equipment/TDiagManager.h"
 #include "equipment/EquipmentTree.h"
 #include "equipment/RackFileStrings.h"
 #include "equipment/RackPositions.h"
@@ -54,6 +56,8 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     StringRegistry::instance().registerKeys(accessText::kRightNames, std::size(accessText::kRightNames));
     StringRegistry::instance().registerKeys(rackfile::kAll, std::size(rackfile::kAll));
     StringRegistry::instance().registerKeys(diagnostics::kOrderStates, std::size(diagnostics::kOrderStates));
+    StringRegistry::instance().registerKeys(diagnostics::kAll, std::size(diagnostics::kAll));
+    StringRegistry::instance().registerKeys(diagnostics::kTypeNames, std::size(diagnostics::kTypeNames));
     StringRegistry::instance().registerKeys(subscribersText::kAll, std::size(subscribersText::kAll));
     ServiceNames::registerStrings();
     Mtx32Reader::registerStrings();
@@ -63,10 +67,13 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
     cross_ = std::make_unique<CrossJournal>();
+    diag_codes_ = std::make_unique<DiagResultCodes>();
 }
 
 Station::~Station()
 {
+    // Diagnostics refer to the registry.
+    diag_.reset();
     // A load of the directory still under way ends first (its end is announced to this station).
     directory_.reset();
     // The event log outlives the registry that resolves its module events.
@@ -143,8 +150,21 @@ Station::StartResult Station::initialize()
     // The result-code table of diagnostics: its absence is told once; diagnostics then run
     // without result texts.
     const QString resultCodes = dir_.file(settings_.diagResultsCode);
-    if (!QFileInfo::exists(resultCodes))
+    switch (diag_codes_->load(resultCodes)) {
+    case DiagResultCodes::LoadResult::Loaded:
+        if (diag_codes_->skippedLines() > 0)
+            events_->AddEvent(1, 2, -1, -1, S(diagnostics::kCodesSkippedLines).arg(resultCodes).arg(diag_codes_->skippedLines()));
+        break;
+    case DiagResultCodes::LoadResult::Missing:
         events_->AddEvent(1, 2, -1, -1, S(app::kFileNotFound) + QLatin1String(" \"") + settings_.diagResultsCode + u'"');
+        break;
+    case DiagResultCodes::LoadResult::Unreadable:
+        events_->AddEvent(1, 2, -1, -1, S(app::kFileNotFound) + QLatin1String(" \"") + resultCodes + u'"');
+        break;
+    case DiagResultCodes::LoadResult::MissingColumns:
+        events_->AddEvent(1, 2, -1, -1, S(diagnostics::kCodesMissingColumns).arg(resultCodes, diag_codes_->missingColumns().join(QLatin1String(", "))));
+        break;
+    }
 
     // The empty list of modules and subscriber records; module events name their module through it.
     modules_ = std::make_unique<ModuleRegistry>(dir_, settings_, *events_, tones_.get());
@@ -368,6 +388,25 @@ Station::LinkResult Station::createLink()
     case ServerLink::LoadResult::Interrupted:
         return LinkResult::Interrupted;
     }
+    // The diagnostics manager sends its commands without reply bookkeeping and takes the result
+    // frames of the MTX reader; today's orders and results come back.
+    diag_ = std::make_unique<TDiagManager>(*modules_, events_.get());
+    diag_->setSender([this](int index, const QByteArray &command) { requests_->SendModuleFrame(index, command, false); });
+    connect(mtx32_.get(), &Mtx32Reader::diagnosticsResultReceived, diag_.get(),
+            [this](int index, int view, int task, int packet, int line, int error, int step, int range, int value, int diagType) {
+                TDiagEntry e;
+                e.DiagView = quint8(view);
+                e.TaskCode = quint8(task);
+                e.PacketNr = quint8(packet);
+                e.LNAinCas = qint16(line);
+                e.ErrorCode = quint8(error);
+                e.Step = quint8(step);
+                e.Range = quint8(range);
+                e.Value = quint8(value);
+                const TModulesCollectionItem &m = modules_->module(index);
+                diag_->ProcessResult(e, diagType, m.serverNr, m.moduleNr);
+            });
+    loadDiagnostics();
     // The servers' nodes come with the servers read, before any module can be reported.
     equipment_->attachLink(*link_);
     // A module read shows its equipment in the tree; its board reports light the rack's lamps.
@@ -402,6 +441,7 @@ void Station::close()
         if (!keptAs.isEmpty())
             events_->AddEvent(1, 2, -1, -1, S(subscribersText::kCrossJournalKeptAside).arg(crossJournalPath(), keptAs));
     }
+    saveDiagnostics();
     if (error_list_)
         appendErrorsLog(error_list_());
     // The subscriber directory is saved before the stop line, so that a failure to save it is told
@@ -453,4 +493,39 @@ void Station::trimCommandHistory(const QString &path, int keep)
     const QString tmp = QFileInfo(path).absolutePath() + QLatin1String("/~termcmd.log");
     if (SafeFile::write(tmp, kept))
         std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData());
+}
+
+void Station::loadDiagnostics()
+{
+    diag_start_day_ = Clock::now().date();
+    // A damaged file is kept aside under another name, so that the save at close does not
+    // overwrite what could still be recovered from it.
+    const auto load = [this](const QString &path, auto loader) {
+        QString error;
+        if (loader(path, &error) != TDiagManager::LoadResult::Damaged)
+            return;
+        const QString keptAs = SafeFile::keepAside(path, Clock::now());
+        events_->AddEvent(1, 2, -1, -1, S(diagnostics::kDailyFileDamaged).arg(path, error, keptAs));
+    };
+    load(diag_path_, [this](const QString &p, QString *e) { return diag_->LoadOrders(p, e); });
+    load(diag_res_path_, [this](const QString &p, QString *e) { return diag_->LoadResults(p, e); });
+}
+
+void Station::saveDiagnostics()
+{
+    if (!diag_)
+        return;
+    QString error;
+    const QDate today = Clock::now().date();
+    const QString orders = dir_.root() + QLatin1String("DIAG/Diag") + Clock::dailyStamp(today) + QLatin1String(".xml");
+    if (!diag_->SaveOrders(orders, &error))
+        events_->AddEvent(1, 3, -1, -1, S(diagnostics::kDailyFileNotSaved).arg(orders, error));
+    // A run past midnight writes each day's results into that day's file.
+    for (QDate day = diag_start_day_; day.isValid() && day <= today; day = day.addDays(1)) {
+        if (day != diag_start_day_ && diag_->resultCountOn(day) == 0)
+            continue;
+        const QString path = dir_.root() + QLatin1String("DIAG/DiagRes") + Clock::dailyStamp(day) + QLatin1String(".xml");
+        if (!diag_->SaveResults(path, day, &error))
+            events_->AddEvent(1, 3, -1, -1, S(diagnostics::kDailyFileNotSaved).arg(path, error));
+    }
 }

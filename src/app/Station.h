@@ -4,6 +4,7 @@
 #include "platform/LanguageFile.h"
 #include "platform/ProgramDir.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@ class AccessRights;
 class AuditTrail;
 class BlackListExchange;
 class CrossJournal;
+class DiagResultCodes;
 class EquipmentTree;
 class EventLog;
 class Lbr8Protocol;
@@ -27,6 +29,7 @@ class OperatorLog;
 class ServerLink;
 class TransparentClients;
 class SubscrNamesTbl;
+class TDiagManager;
 class TaskList;
 class TonePlayer;
 class UserAccess;
@@ -125,6 +128,14 @@ public:
     QString opLogPath() const { return op_log_path_; }
     QString diagOrdersPath() const { return diag_path_; }
     QString diagResultsPath() const { return diag_res_path_; }
+    // The table that explains diagnostics results (result.csv, loaded by initialize()) and the
+    // diagnostics manager (created with the link, today's files loaded; saved by close()).
+    const DiagResultCodes &diagResultCodes() const { return *diag_codes_; }
+    TDiagManager &diagnostics() { return *diag_; }
+    bool hasDiagnostics() const { return bool(diag_); }
+    // Saves the orders under today's name and the results of every day since the start in their
+    // day's file; a failure is told as an event.
+    void saveDiagnostics();
     bool closing() const { return closing_; }
 
     // Lines of the error list appended to DATA/errors.log at close.
@@ -139,6 +150,7 @@ Q_SIGNALS:
 
 private:
     void storeDirectory();
+    void loadDiagnostics();
 
     ProgramDir dir_;
     Settings settings_;
@@ -165,6 +177,9 @@ private:
     std::unique_ptr<AccessRights> rights_;
     std::unique_ptr<UserAccess> users_;
     std::unique_ptr<CrossJournal> cross_;
+    std::unique_ptr<DiagResultCodes> diag_codes_;
+    std::unique_ptr<TDiagManager> diag_;
+    QDate diag_start_day_;
     QString op_log_path_, diag_path_, diag_res_path_;
     std::function<QStringList()> error_list_;
     std::function<bool()> start_interrupt_;

@@ -32,7 +32,10 @@ void ModuleRequests::SendModuleFrame(int index, const QByteArray &request, bool 
     if (!registry_.isValidIndex(index) || request.size() <= 1)
         return;
     TModulesCollectionItem &m = registry_.module(index);
-    m.currentRequest = request;
+    // An uncounted send (a diagnosis command) is no request of the queues: were it taken as the
+    // current request, the reply to the read or poll in flight would no longer be matched to it.
+    if (counted)
+        m.currentRequest = request;
 
     int target = m.moduleNr;
     QByteArray body = request;

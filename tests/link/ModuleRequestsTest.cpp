@@ -163,7 +163,8 @@ void ModuleRequestsTest::oneByteRequestAndUncountedSend()
     req.SendModuleFrame(m, diagnosis, false);
     QTRY_COMPARE_WITH_TIMEOUT(frames().size(), 2, kWait);
     QCOMPARE(frames()[1].data, QByteArray::fromHex("dd01b02301"));
-    QCOMPARE(mod.currentRequest, diagnosis);
+    // The request in flight stays the one its reply is matched to.
+    QCOMPARE(mod.currentRequest, kBody);
     QCOMPARE(mod.pendingRequest, kBody);
     QCOMPARE(int(mod.retryCount), 1);
     QVERIFY(!mod.replyTimer->isActive());

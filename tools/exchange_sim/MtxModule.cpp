@@ -4,6 +4,7 @@
 #include "platform/Bytes.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 
 namespace sim {
 
@@ -11,6 +12,33 @@ MtxModule::MtxModule(const ModuleDescription &description) : SimModule(descripti
 
 bool MtxModule::configure(QString *error)
 {
+    // "diagnostics": [{"packet": P, "line": L, "answer": "fail 3 0x35 0x25", "delayMs": 500}, ...]
+    const QJsonValue diagnostics = description().json.value(QStringLiteral("diagnostics"));
+    if (!diagnostics.isUndefined()) {
+        if (!diagnostics.isArray()) {
+            *error = QStringLiteral("diagnostics: a list of answers");
+            return false;
+        }
+        for (const QJsonValue &v : diagnostics.toArray()) {
+            const QJsonObject o = v.toObject();
+            const auto packet = jsonInteger(o.value(QStringLiteral("packet")));
+            const auto line = jsonInteger(o.value(QStringLiteral("line")));
+            if (!packet || !line || *packet < 0 || *packet > 0xFF || *line < 0 || *line > 0xFFFF) {
+                *error = QStringLiteral("diagnostics: packet 0..255 and line 0..65535");
+                return false;
+            }
+            QStringList words = o.value(QStringLiteral("answer")).toString(QStringLiteral("pass")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (o.contains(QStringLiteral("delayMs")))
+                words.prepend(QStringLiteral("delay=") + QString::number(o.value(QStringLiteral("delayMs")).toInt()));
+            QString why;
+            const auto plan = parseDiagPlan(words, &why);
+            if (!plan) {
+                *error = QStringLiteral("diagnostics: ") + why;
+                return false;
+            }
+            diag_plans_.insert(quint32(*packet) << 16 | quint32(*line), *plan);
+        }
+    }
     const QJsonValue boards = description().json.value(QStringLiteral("faultyBoards"));
     if (boards.isUndefined())
         return true;
@@ -32,17 +60,18 @@ bool MtxModule::configure(QString *error)
 std::optional<QString> MtxModule::control(const QString &verb, const QStringList &args)
 {
     if (verb != QLatin1String("board"))
-        return std::nullopt;
-    const auto packet = args.isEmpty() ? std::nullopt : parseNumber(args[0]);
+        return verb == QLatin1String("diag") ? diagControl(args) : std::nullopt;
+    const qint64 number = parseNumber(args.value(0)).value_or(-1);
+    const int packet = number < 0 || number > 0xFFFF ? -1 : int(number);
     const QString state = args.value(1);
-    if (!packet || *packet < 0 || *packet > 0xFFFF || args.size() > 2
+    if (packet < 0 || packet > 0xFFFF || args.size() > 2
         || (args.size() == 2 && state != QLatin1String("ok") && state != QLatin1String("fault")))
         return QStringLiteral("error usage: board S M PACKET [ok|fault]");
     if (state == QLatin1String("fault"))
-        faulty_boards_.insert(int(*packet));
+        faulty_boards_.insert(packet);
     else if (state == QLatin1String("ok"))
-        faulty_boards_.remove(int(*packet));
-    return QStringLiteral("ok ") + (faulty_boards_.contains(int(*packet)) ? QStringLiteral("fault") : QStringLiteral("ok"));
+        faulty_boards_.remove(packet);
+    return QStringLiteral("ok ") + (faulty_boards_.contains(packet) ? QStringLiteral("fault") : QStringLiteral("ok"));
 }
 
 QByteArray MtxModule::answerBoardPoll(QByteArrayView body) const
@@ -57,9 +86,16 @@ QByteArray MtxModule::answerBoardPoll(QByteArrayView body) const
 
 QList<QByteArray> MtxModule::handleFrame(QByteArrayView frame)
 {
+    answer_delay_ms_ = 0;
     const auto body = mtxBody(frame);
     if (!body)
         return {};
+    if (body->size() >= 8 && body->startsWith(QByteArrayView("\xB0\x23\x01", 3))) {
+        QList<QByteArray> frames;
+        for (const QByteArray &b : answerDiagnosis(*body))
+            frames.append(mtxFrame(b));
+        return frames;
+    }
     const auto reply = answerRequest(*body);
     if (!reply)
         return {};
@@ -118,6 +154,97 @@ QByteArray MtxModule::answerWithZeros(QByteArrayView body)
         reply.resize(8, '\0');
     reply.append(QByteArray(32, '\0'));
     return reply;
+}
+
+// ---- Diagnosis -----------------------------------------------------------------------------------
+
+// [delay=MS] pass | none | fail STEP [RANGE VALUE] | value RANGE VALUE | codes CODE[:STEP[:RANGE[:VALUE]]]...
+std::optional<MtxModule::DiagPlan> MtxModule::parseDiagPlan(const QStringList &wordsIn, QString *error)
+{
+    QStringList words = wordsIn;
+    DiagPlan plan;
+    if (!words.isEmpty() && words[0].startsWith(QLatin1String("delay="))) {
+        const auto ms = parseNumber(words.takeFirst().mid(6));
+        if (!ms || *ms < 0 || *ms > 600000) {
+            *error = QStringLiteral("delay is 0..600000 ms");
+            return std::nullopt;
+        }
+        plan.delayMs = int(*ms);
+    }
+    const QString kind = words.value(0);
+    QList<int> n;
+    for (qsizetype i = 1; i < words.size() && kind != QLatin1String("codes"); ++i) {
+        const auto v = parseNumber(words[i]);
+        if (!v || *v < 0 || *v > 0xFF) {
+            *error = QStringLiteral("numbers are 0..255");
+            return std::nullopt;
+        }
+        n.append(int(*v));
+    }
+    const DiagAnswer accepted{0x42, 0, 0, 0};
+    if (kind == QLatin1String("pass") && n.isEmpty()) {
+        plan.answers = {accepted, {0x90, 0, 0, 0}};
+    } else if (kind == QLatin1String("none") && n.isEmpty()) {
+        plan.answers.clear();
+    } else if (kind == QLatin1String("fail") && (n.size() == 1 || n.size() == 3)) {
+        const quint8 step = quint8(n[0]);
+        plan.answers = {accepted, {0xA0, step, quint8(n.value(1)), quint8(n.value(2))}, {0x91, step, 0, 0}};
+    } else if (kind == QLatin1String("value") && n.size() == 2) {
+        plan.answers = {accepted, {0x38, 0, quint8(n[0]), quint8(n[1])}};
+    } else if (kind == QLatin1String("codes") && words.size() > 1) {
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const QStringList parts = words[i].split(QLatin1Char(':'));
+            DiagAnswer a;
+            quint8 *fields[] = {&a.code, &a.step, &a.range, &a.value};
+            if (parts.size() > 4) {
+                *error = QStringLiteral("codes are CODE[:STEP[:RANGE[:VALUE]]]");
+                return std::nullopt;
+            }
+            for (qsizetype k = 0; k < parts.size(); ++k) {
+                const auto v = parseNumber(parts[k]);
+                if (!v || *v < 0 || *v > 0xFF) {
+                    *error = QStringLiteral("numbers are 0..255");
+                    return std::nullopt;
+                }
+                *fields[k] = quint8(*v);
+            }
+            plan.answers.append(a);
+        }
+    } else {
+        *error = QStringLiteral("answer: [delay=MS] pass | none | fail STEP [RANGE VALUE] | value RANGE VALUE | codes C[:S[:R[:V]]]...");
+        return std::nullopt;
+    }
+    return plan;
+}
+
+std::optional<QString> MtxModule::diagControl(const QStringList &args)
+{
+    const auto packet = parseNumber(args.value(0));
+    const auto line = parseNumber(args.value(1));
+    if (!packet || !line || *packet < 0 || *packet > 0xFF || *line < 0 || *line > 0xFFFF || args.size() < 3)
+        return QStringLiteral("error usage: diag S M PACKET LINE [delay=MS] pass|none|fail STEP [RANGE VALUE]|value RANGE VALUE|codes ...");
+    QString why;
+    const auto plan = parseDiagPlan(args.mid(2), &why);
+    if (!plan)
+        return QStringLiteral("error ") + why;
+    diag_plans_.insert(quint32(*packet) << 16 | quint32(*line), *plan);
+    return QStringLiteral("ok %1").arg(plan->answers.size());
+}
+
+QList<QByteArray> MtxModule::answerDiagnosis(QByteArrayView body)
+{
+    const int packet = quint8(body[5]);
+    const int line = quint8(body[6]) | quint8(body[7]) << 8;
+    const auto it = diag_plans_.constFind(quint32(packet) << 16 | quint32(line));
+    const DiagPlan plan = it != diag_plans_.constEnd() ? *it : DiagPlan{{{0x42, 0, 0, 0}, {0x90, 0, 0, 0}}, 0};
+    answer_delay_ms_ = plan.delayMs;
+    QList<QByteArray> replies;
+    for (const DiagAnswer &a : plan.answers) {
+        QByteArray r = body.first(8).toByteArray();
+        r.append(char(a.code)).append(char(a.step)).append(char(a.range)).append(char(a.value));
+        replies.append(r);
+    }
+    return replies;
 }
 
 } // namespace sim

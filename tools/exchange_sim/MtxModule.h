@@ -2,7 +2,9 @@
 
 #include "SimModule.h"
 
+#include <QHash>
 #include <QSet>
+#include <optional>
 
 namespace sim {
 
@@ -21,6 +23,7 @@ public:
 
     Family family() const override { return Family::Mtx; }
     QList<QByteArray> handleFrame(QByteArrayView frame) override;
+    int answerDelayMs() const override { return answer_delay_ms_; }
     // Word address a is byte offset 2a of the bank.
     QByteArray peek(int bank, quint32 address, int count) const override;
     bool poke(int bank, quint32 address, QByteArrayView bytes) override;
@@ -40,8 +43,25 @@ protected:
     // in service, 01h faulty), then 33 zero bytes.
     QByteArray answerBoardPoll(QByteArrayView body) const;
 
+    // Diagnosis command B0 23 01 view task packet lineLo lineHi: one result frame per planned
+    // answer, each the command's eight bytes followed by code, step, range and value.
+    QList<QByteArray> answerDiagnosis(QByteArrayView body);
+
 private:
+    struct DiagAnswer {
+        quint8 code = 0, step = 0, range = 0, value = 0;
+    };
+    struct DiagPlan {
+        QList<DiagAnswer> answers;   // empty: the module does not answer
+        int delayMs = 0;
+    };
+    static std::optional<DiagPlan> parseDiagPlan(const QStringList &words, QString *error);
+    std::optional<QString> diagControl(const QStringList &args);
+
     QSet<int> faulty_boards_;
+    // Answers by packet << 16 | line; a test without a plan passes.
+    QHash<quint32, DiagPlan> diag_plans_;
+    int answer_delay_ms_ = 0;
 };
 
 } // namespace sim

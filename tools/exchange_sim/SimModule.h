@@ -39,6 +39,9 @@ public:
     // Answers one module frame (the data of a command packet with kind byte 0Fh) with the frames
     // to send back, in order; an empty list when the module does not answer it.
     virtual QList<QByteArray> handleFrame(QByteArrayView frame) = 0;
+    // Milliseconds the frames of the last handleFrame are held back before they are sent (a module
+    // that takes its time over a diagnosis); 0: at once.
+    virtual int answerDelayMs() const { return 0; }
     // The memory as the module's own protocol addresses it (MTX: word addresses; LBR8: bytes).
     virtual QByteArray peek(int bank, quint32 address, int count) const = 0;
     virtual bool poke(int bank, quint32 address, QByteArrayView bytes) = 0;

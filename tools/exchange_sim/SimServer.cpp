@@ -346,15 +346,22 @@ void SimServer::handleModuleFrame(const CommandPacket &p)
     const QList<QByteArray> frames = m->handleFrame(p.data);
     if (frames.isEmpty())
         count(QStringLiteral("mod-%1-unanswered").arg(number));
-    for (const QByteArray &frame : frames) {
-        CommandPacket reply;
-        reply.code = 17;
-        reply.kind = 0x0F;
-        reply.address = p.address;
-        reply.data = frame;
-        count(QStringLiteral("mod-%1-tx").arg(number));
-        sendCommand(reply);
-    }
+    const auto send = [this, number, address = p.address](const QList<QByteArray> &out) {
+        for (const QByteArray &frame : out) {
+            CommandPacket reply;
+            reply.code = 17;
+            reply.kind = 0x0F;
+            reply.address = address;
+            reply.data = frame;
+            count(QStringLiteral("mod-%1-tx").arg(number));
+            sendCommand(reply);
+        }
+    };
+    // A module that takes its time (a diagnosis) answers later, in the session of the moment.
+    if (const int delay = m->answerDelayMs(); delay > 0 && !frames.isEmpty())
+        QTimer::singleShot(delay, this, [send, frames] { send(frames); });
+    else
+        send(frames);
 }
 
 // A request for a module reached through `relay`: B0 21 07 01, inner length + 1, direction, inner

@@ -9,6 +9,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/ui/TitleFitter.h"
 #include "app/ui/TMainForm.h"
+#include "equipment/ui/DiagnosticsUi.h"
 #include "equipment/ui/EquipmentUi.h"
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
@@ -136,7 +137,8 @@ int runZelvar(int argc, char **argv)
         return 0;
     }
     new LinkUi(mainForm, station);
-    new EquipmentUi(mainForm, station);
+    auto *equipmentUi = new EquipmentUi(mainForm, station);
+    new DiagnosticsUi(mainForm, station, *equipmentUi);
     QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
         mainForm.showNormal();
         mainForm.raise();

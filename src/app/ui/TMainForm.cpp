@@ -132,6 +132,7 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     QWidget *events = addTab(QStringLiteral("TabSheet5"), QStringLiteral("События"));
     addTab(QStringLiteral("TabSheet8"), QStringLiteral("Терминал"));
     addTab(QStringLiteral("TabSheet9"), QStringLiteral("ISDN"));
+    addTab(QStringLiteral("diag4TabSheet"), QStringLiteral("Диагностика"));
 
     event_page_ = new EventLogPage(station_.events(), events);
     events->layout()->addWidget(event_page_);

@@ -47,8 +47,7 @@ EquipmentPage::EquipmentPage(EquipmentTree &tree, ServerLink &link, ModuleRegist
     QFont bold = btnOrderDiag_->font();
     bold.setBold(true);
     btnOrderDiag_->setFont(bold);
-    // TODO: diagnostics ordering makes its orders from the ticked nodes; until it is built the
-    // button stays disabled.
+    // Enabled by diagnostics ordering, which makes its orders from the ticked nodes.
     btnOrderDiag_->setEnabled(false);
     auto *bar = new QHBoxLayout(Panel9_);
     bar->setContentsMargins(4, 2, 4, 2);

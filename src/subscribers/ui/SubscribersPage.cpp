@@ -632,7 +632,7 @@ void SubscribersPage::HTMLButton5Click()
 
 void SubscribersPage::N_DiagClick()
 {
-    // TODO: the diagnostics order dialog answers this.
+    // The diagnostics order dialog answers this.
     if (const int pos = selectedPosition(); pos >= 0)
         Q_EMIT diagnosticsRequested(pos);
 }

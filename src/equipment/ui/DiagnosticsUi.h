@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class DiagnosticsPage;
+class EquipmentUi;
+class Station;
+class TMainForm;
+
+// The main window's side of diagnostics: the tab "Диагностика", the button "Заказать диагностику"
+// of the equipment tab (orders from the ticked boxes of the tree) and the item "Диагностика" of the
+// subscriber table's popup (an order for the selected subscriber). Created by the start-up after
+// the equipment; lives for the whole run.
+class DiagnosticsUi : public QObject {
+    Q_OBJECT
+public:
+    DiagnosticsUi(TMainForm &main, Station &station, EquipmentUi &equipment);
+
+    DiagnosticsPage *page() const { return page_; }
+
+public Q_SLOTS:
+    // "Заказать диагностику": the order dialog, then one order per ticked test.
+    void btnOrderDiagClick();
+    // "Диагностика" of the subscriber table: the kind of test and the time, then the order.
+    void orderForSubscriber(int position);
+
+private:
+    TMainForm &main_;
+    Station &station_;
+    EquipmentUi &equipment_;
+    DiagnosticsPage *page_ = nullptr;
+};
