@@ -12,6 +12,7 @@
 #include "equipment/ui/EquipmentUi.h"
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
+#include "terminal/ui/TerminalUi.h"
 
 #include "platform/ui/FrameThrottle.h"
 
@@ -137,6 +138,7 @@ int runZelvar(int argc, char **argv)
     }
     new LinkUi(mainForm, station);
     new EquipmentUi(mainForm, station);
+    new TerminalUi(mainForm, station);
     QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
         mainForm.showNormal();
         mainForm.raise();
