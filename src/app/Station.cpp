@@ -40,6 +40,7 @@
 #include "subscribers/SubscrNamesTbl.h"
 #include "subscribers/SubscribersStrings.h"
 #include "terminal/Mtk2Encoder.h"
+#include "terminal/TerminalStrings.h"
 
 #include <QFile>
 #include <cstdio>
@@ -63,6 +64,7 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     Mtx32Reader::registerStrings();
     StringRegistry::instance().registerKeys(directory::kAll, std::size(directory::kAll));
     EquipmentTree::registerStrings();
+    StringRegistry::instance().registerKeys(terminalText::kAll, std::size(terminalText::kAll));
     // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);

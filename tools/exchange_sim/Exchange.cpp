@@ -19,6 +19,7 @@ const QStringList kCommands = {
     QStringLiteral("reset"),     QStringLiteral("mute"),      QStringLiteral("mem"),
     QStringLiteral("poke"),      QStringLiteral("last-frame"), QStringLiteral("last-text"),
     QStringLiteral("restart"),   QStringLiteral("forget"),
+    QStringLiteral("flood"),     QStringLiteral("texts"),
 };
 } // namespace
 

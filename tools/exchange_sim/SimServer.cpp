@@ -312,7 +312,8 @@ void SimServer::handleCommand(const CommandPacket &p, quint64 sessionId)
         break;
     }
     case 21:
-        break; // terminal mode switch: nothing to show for it yet
+        handleModeSwitch(p);
+        break;
     default:
         count(QStringLiteral("cmd-unknown"));
         break;
@@ -405,24 +406,129 @@ void SimServer::handleRelayed(SimModule &relay, const CommandPacket &p, const QB
     sendCommand(reply);
 }
 
+namespace {
+
+// The teleprinter codes a machine in RUN reads: three registers (Russian, figures, Latin) of 32
+// codes, switched by the shift codes 0, 27 and 31; carriage return, space and line feed are the
+// same in every register.
+constexpr quint8 simShiftRussian = 0, simShiftFigures = 27, simShiftLatin = 31;
+
+QChar simTeleprinterChar(quint8 reg, quint8 code)
+{
+    static const QString russian = QString::fromUtf16(u"\0т\rо хнм\nлргипцжездбсыфьавй уяк ", 32);
+    static const QString figures = QString::fromUtf16(u"\0" u"5\r9 щ,.\n)4ш80:=3+*?\"6э/-2ю 71( ", 32);
+    static const QString latin = QString::fromUtf16(u"\0T\rO HNM\nLRGIPCVEZDBSYFXAWJ UQK ", 32);
+    const QString &table = reg == simShiftFigures ? figures : reg == simShiftLatin ? latin : russian;
+    return code < table.size() ? table.at(code) : QChar();
+}
+
+} // namespace
+
+void SimServer::sendTerminalLine(quint8 kind, quint8 address, const QByteArray &cp866)
+{
+    CommandPacket line;
+    line.code = 17;
+    line.kind = kind;
+    line.address = address;
+    line.data = cp866.left(kMaxCommandData);
+    sendCommand(line);
+}
+
 void SimServer::handleTerminalInput(const CommandPacket &p)
 {
     const int number = p.address & 0x3F;
     count(QStringLiteral("mod-%1-text").arg(number));
     const qsizetype end = p.data.indexOf('\0');
-    const QByteArray text = end < 0 ? p.data : p.data.left(end);
+    // A command in teleprinter codes may hold code 0 (the shift to Russian): only text ends at zero.
+    SimModule *mod = module(number);
+    const bool reserve = (p.address & 0xC0) == 0x40;
+    const quint8 state = mod ? (reserve ? mod->reserveState() : mod->mainState()) : 0;
+    const bool run = mod && mod->family() == SimModule::Family::Mtx && (p.address & 0x80) == 0 && (state & 0x08);
+    const QByteArray text = run || end < 0 ? p.data : p.data.left(end);
     lastTexts_[number] = text;
-    if (!module(number)) {
+    if (!mod) {
         count(QStringLiteral("no-module"));
         return;
     }
-    // The module's terminal repeats the command as an echo line.
-    CommandPacket echo;
-    echo.code = 17;
-    echo.kind = 0x07;
-    echo.address = p.address;
-    echo.data = toCp866(fromCp1251(text));
-    sendCommand(echo);
+    if (run) {
+        // The machine reads the codes in the register of its last shift, kept from command to
+        // command; it takes a command up to its end mark "-" (or a lone line feed).
+        quint8 &reg = teleprinterRegisters_[p.address];
+        QString command;
+        bool understood = true;
+        for (char byte : text) {
+            const quint8 code = quint8(byte);
+            if (code == simShiftRussian || code == simShiftFigures || code == simShiftLatin) {
+                reg = code;
+                continue;
+            }
+            if (code > 31 || (reg != simShiftRussian && reg != simShiftFigures && reg != simShiftLatin && code != 4)) {
+                understood = false;
+                continue;
+            }
+            const QChar c = code == 4 ? QChar(u' ') : simTeleprinterChar(reg, code);
+            if (c == u'\n' || c == u'\r')
+                continue;
+            command.append(c);
+        }
+        receivedTexts_[number].append({p.address, command});
+        sendTerminalLine(0x07, p.address, toCp866(command));
+        if (understood && !command.isEmpty())
+            sendTerminalLine(0x00, p.address, toCp866(QStringLiteral("ВЫПОЛНЕНО: ") + command));
+        else
+            sendTerminalLine(0x00, p.address, toCp866(QStringLiteral("НЕПОНЯТНАЯ КОМАНДА")));
+        return;
+    }
+    // A machine in Monitor (and an LBR8 module) repeats the command and prompts for the next one.
+    QByteArray plain = text;
+    while (plain.endsWith('\r') || plain.endsWith('\n'))
+        plain.chop(1);
+    receivedTexts_[number].append({p.address, fromCp1251(plain)});
+    sendTerminalLine(0x07, p.address, toCp866(fromCp1251(plain)));
+    sendTerminalLine(0x07, p.address, toCp866(mod->family() == SimModule::Family::Lbr8 ? QStringLiteral("LBR>")
+                                                                                     : QStringLiteral("MON>")));
+}
+
+void SimServer::handleModeSwitch(const CommandPacket &p)
+{
+    count(QStringLiteral("mode-switch"));
+    SimModule *mod = module(p.address & 0x3F);
+    if (!mod || mod->family() != SimModule::Family::Mtx || (p.param != 0x8000 && p.param != 0x4000)) {
+        count(QStringLiteral("mode-switch-bad"));
+        return;
+    }
+    const quint8 state = p.param == 0x8000 ? 0x08 : 0x04;
+    const bool reserve = (p.address & 0x40) != 0;
+    mod->setStates(reserve ? mod->mainState() : state, reserve ? state : mod->reserveState());
+    // A machine that restarts in another mode reads from no register until its first shift.
+    teleprinterRegisters_.remove(p.address);
+    CommandPacket report;
+    report.code = 20;
+    report.address = kNoModuleAddress;
+    report.data = QByteArray(4, '\0');
+    report.data[0] = char(mod->number());
+    report.data[1] = char(mod->kind());
+    report.data[2] = char(mod->mainState());
+    report.data[3] = char(mod->reserveState());
+    sendCommand(report);
+}
+
+void SimServer::floodStep()
+{
+    if (!flood_)
+        return;
+    Flood &f = *flood_;
+    const qint64 due = qMin(f.total, f.clock.elapsed() * f.perSecond / 1000 + 1);
+    while (f.sent < due && session_) {
+        ++f.sent;
+        sendTerminalLine(f.kind, quint8(f.module), toCp866(QStringLiteral("%1 %2").arg(f.text).arg(f.sent)));
+        count(QStringLiteral("flood-tx"));
+    }
+    if (f.sent >= f.total || !session_) {
+        f.timer->deleteLater();
+        flood_.reset();
+        count(QStringLiteral("flood-done"));
+    }
 }
 
 void SimServer::sendConfiguration(quint16 code)

@@ -5,6 +5,8 @@
 #include "SimPacket.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
@@ -95,6 +97,9 @@ private:
     void handleModuleFrame(const CommandPacket &p);
     void handleRelayed(SimModule &relay, const CommandPacket &p, const QByteArray &body);
     void handleTerminalInput(const CommandPacket &p);
+    void handleModeSwitch(const CommandPacket &p);
+    void sendTerminalLine(quint8 kind, quint8 address, const QByteArray &cp866);
+    void floodStep();
     void sendConfiguration(quint16 code);
     void sendSystem(SystemPacket p, const QHostAddress &to, quint16 port);
     void sendCommand(CommandPacket p);
@@ -120,6 +125,8 @@ private:
     QString cmdMem(const ControlLine &a);
     QString cmdPoke(const ControlLine &a);
     QString cmdSession() const;
+    QString cmdFlood(const ControlLine &a);
+    QString cmdTexts(const ControlLine &a);
     QString cmdCounters() const;
 
     const int index_;
@@ -143,6 +150,21 @@ private:
     QMap<int, qint64> mutes_;                 // module -> frames still to ignore (-1: all)
     QMap<int, QByteArray> lastFrames_;        // module -> data of the last frame sent to it
     QMap<int, QByteArray> lastTexts_;         // module -> last terminal text sent to it
+    // Terminal commands received, in order of arrival: module -> (address byte, command as the
+    // machine read it: the teleprinter codes of a machine in RUN decoded).
+    QMap<int, QList<QPair<quint8, QString>>> receivedTexts_;
+    QMap<int, quint8> teleprinterRegisters_;  // address byte -> register of the machine's last shift
+    struct Flood {
+        int module = 0;
+        quint8 kind = 0;
+        int perSecond = 0;
+        qint64 total = 0;
+        qint64 sent = 0;
+        QString text;
+        QElapsedTimer clock;
+        QTimer *timer = nullptr;
+    };
+    std::optional<Flood> flood_;
 };
 
 } // namespace sim

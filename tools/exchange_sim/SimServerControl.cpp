@@ -126,8 +126,14 @@ QString SimServer::execute(const ControlLine &a)
         mutes_.clear();
         refusal_.reset();
         downUntil_ = QDeadlineTimer(0);
+        receivedTexts_.clear();
+        teleprinterRegisters_.clear();
         return ok();
     }
+    if (verb == QLatin1String("flood"))
+        return cmdFlood(a);
+    if (verb == QLatin1String("texts"))
+        return cmdTexts(a);
     if (verb == QLatin1String("session"))
         return cmdSession();
     if (verb == QLatin1String("counters"))
@@ -505,6 +511,58 @@ QString SimServer::cmdCounters() const
     for (auto it = counters_.cbegin(); it != counters_.cend(); ++it)
         parts << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
     return ok(parts.join(QLatin1Char(' ')));
+}
+
+} // namespace sim
+
+namespace sim {
+
+QString SimServer::cmdFlood(const ControlLine &a)
+{
+    const auto m = number(a, 2, 0, 63);
+    const auto perSecond = number(a, 3, 1, 100000);
+    const auto seconds = number(a, 4, 1, 3600);
+    if (!m || !perSecond || !seconds)
+        return error(QStringLiteral("usage: flood S M N T [kind=K] [TEXT]"));
+    qsizetype textAt = 5;
+    const auto opts = options(a, textAt);
+    quint8 kind = 0;
+    if (opts.contains(QStringLiteral("kind"))) {
+        const auto k = parseNumber(opts.value(QStringLiteral("kind")));
+        if (!k || *k < 0 || *k > 0xFF)
+            return error(QStringLiteral("bad kind"));
+        kind = quint8(*k);
+    }
+    if (!session_)
+        return error(QStringLiteral("no station connected"));
+    if (flood_)
+        return error(QStringLiteral("a flood is running"));
+    Flood f;
+    f.module = int(*m);
+    f.kind = kind;
+    f.perSecond = int(*perSecond);
+    f.total = *perSecond * *seconds;
+    f.text = textAt < a.words.size() ? a.restFrom(textAt) : QStringLiteral("СТРОКА");
+    f.timer = new QTimer(this);
+    f.timer->setTimerType(Qt::PreciseTimer);
+    connect(f.timer, &QTimer::timeout, this, &SimServer::floodStep);
+    f.clock.start();
+    flood_ = f;
+    flood_->timer->start(5);
+    return ok(QString::number(f.total));
+}
+
+QString SimServer::cmdTexts(const ControlLine &a)
+{
+    const auto m = number(a, 2, 0, 63);
+    if (!m || a.words.size() != 3)
+        return error(QStringLiteral("usage: texts S M"));
+    QStringList parts;
+    const auto list = receivedTexts_.value(int(*m));
+    parts << QString::number(list.size());
+    for (const auto &[address, text] : list)
+        parts << QStringLiteral("%1:%2").arg(address, 2, 16, QLatin1Char('0')).arg(text);
+    return ok(parts.join(u'\t'));
 }
 
 } // namespace sim

@@ -13,6 +13,7 @@
 #include "equipment/ui/EquipmentUi.h"
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
+#include "terminal/ui/TerminalUi.h"
 
 #include "platform/ui/FrameThrottle.h"
 
@@ -139,6 +140,7 @@ int runZelvar(int argc, char **argv)
     new LinkUi(mainForm, station);
     auto *equipmentUi = new EquipmentUi(mainForm, station);
     new DiagnosticsUi(mainForm, station, *equipmentUi);
+    new TerminalUi(mainForm, station);
     QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
         mainForm.showNormal();
         mainForm.raise();

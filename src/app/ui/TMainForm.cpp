@@ -159,8 +159,9 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         setTabShown(QLatin1String(hidden), false);
     setTabShown(QStringLiteral("TabSheet5"), s.event == 1);
     setTabShown(QStringLiteral("TabSheet8"), s.term == 1);
-    // Trace, terminal, ISDN and IK/VK have no window yet: where the settings and rights show their
-    // tabs, the tabs stay disabled until the windows come.
+    // Trace, ISDN and IK/VK have no window yet: where the settings and rights show their tabs, the
+    // tabs stay disabled until the windows come. The terminal tab is enabled by its window, which
+    // comes with the link.
     for (const char *unbuilt : {"TabSheet4", "TabSheet8", "TabSheet9", "tsIKVK"})
         PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QLatin1String(unbuilt))), false);
     Debug1_->setEnabled(s.debug != 0);
