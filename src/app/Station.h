@@ -13,6 +13,7 @@
 class AccessRights;
 class AuditTrail;
 class BlackListExchange;
+class IsdnExchange;
 class CrossJournal;
 class EquipmentTree;
 class EventLog;
@@ -103,6 +104,9 @@ public:
     // The black-list exchanges of the MTX modules (exists once initialize() has succeeded): fed
     // by the reader's black-list replies, sending through the request exchange.
     BlackListExchange &blackList() { return *black_list_; }
+    // The ISDN blocks of the MTX modules (exists once initialize() has succeeded): the packet list
+    // decoded from the image, reads and writes of a packet's block through the request exchange.
+    IsdnExchange &isdn() { return *isdn_; }
     // The alarm beeper.
     TonePlayer &tones() { return *tones_; }
     // The current user, the right flags and the forced-connection flag; the login check and the
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<Mtx32Reader> mtx32_;
     std::unique_ptr<Mtx32Writer> mtx32_writer_;
     std::unique_ptr<BlackListExchange> black_list_;
+    std::unique_ptr<IsdnExchange> isdn_;
     std::unique_ptr<Lbr8Protocol> lbr8_;
     std::unique_ptr<ServerLink> link_;
     std::unique_ptr<ModuleRequests> requests_;
