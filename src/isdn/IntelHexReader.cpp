@@ -7,7 +7,7 @@
 
 namespace {
 
-int hexDigitValue(char c)
+int isdnHexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -19,7 +19,7 @@ int hexDigitValue(char c)
 }
 
 // The bytes of a record's hexadecimal text (after the start code), or the reason it is no record.
-std::optional<QByteArray> hexRecordBytes(QByteArrayView digits, QString *error)
+std::optional<QByteArray> isdnHexRecordBytes(QByteArrayView digits, QString *error)
 {
     if (digits.size() % 2 != 0) {
         *error = S(isdnText::kOddDigits).arg(digits.size());
@@ -28,8 +28,8 @@ std::optional<QByteArray> hexRecordBytes(QByteArrayView digits, QString *error)
     QByteArray bytes;
     bytes.reserve(digits.size() / 2);
     for (qsizetype i = 0; i < digits.size(); i += 2) {
-        const int hi = hexDigitValue(digits[i]);
-        const int lo = hexDigitValue(digits[i + 1]);
+        const int hi = isdnHexDigitValue(digits[i]);
+        const int lo = isdnHexDigitValue(digits[i + 1]);
         if (hi < 0 || lo < 0) {
             // Position counted in the line, the start code being 1.
             *error = S(isdnText::kNotHex).arg(QString::fromLatin1(digits.sliced(i, 2))).arg(i + 2);
@@ -40,7 +40,7 @@ std::optional<QByteArray> hexRecordBytes(QByteArrayView digits, QString *error)
     return bytes;
 }
 
-QString hexByteText(int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
+QString isdnHexByteText(int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
 
 } // namespace
 
@@ -64,7 +64,7 @@ IntelHexReader::Result IntelHexReader::read(const QByteArray &text, int maxBytes
         if (line[0] != ':')
             return fail(lineNo, S(isdnText::kNoStartCode));
         QString error;
-        const std::optional<QByteArray> bytes = hexRecordBytes(QByteArrayView(line).sliced(1), &error);
+        const std::optional<QByteArray> bytes = isdnHexRecordBytes(QByteArrayView(line).sliced(1), &error);
         if (!bytes)
             return fail(lineNo, error);
         const QByteArray &b = *bytes;
@@ -78,7 +78,7 @@ IntelHexReader::Result IntelHexReader::read(const QByteArray &text, int maxBytes
         const int expected = (0x100 - (sum & 0xFF)) & 0xFF;
         const int given = u(int(b.size()) - 1);
         if (given != expected)
-            return fail(lineNo, S(isdnText::kChecksum).arg(hexByteText(given), hexByteText(expected)));
+            return fail(lineNo, S(isdnText::kChecksum).arg(isdnHexByteText(given), isdnHexByteText(expected)));
         const int count = u(0);
         const int offset = u(1) << 8 | u(2);
         const int type = u(3);
@@ -105,7 +105,7 @@ IntelHexReader::Result IntelHexReader::read(const QByteArray &text, int maxBytes
             base = qint64(u(4) << 8 | u(5)) << (type == 0x02 ? 4 : 16);
             break;
         default:
-            return fail(lineNo, S(isdnText::kRecordType).arg(hexByteText(type)));
+            return fail(lineNo, S(isdnText::kRecordType).arg(isdnHexByteText(type)));
         }
     }
     result.data = data;

@@ -7,16 +7,17 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 
 namespace {
 
-QString rawTextFileName(const QString &path) { return QFileInfo(path).fileName(); }
+QString isdnRawFileName(const QString &path) { return QFileInfo(path).fileName(); }
 
-IsdnRawText::Loaded readWhole(const QString &path, QByteArray *text)
+IsdnRawText::Loaded isdnReadWhole(const QString &path, QByteArray *text)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return {QByteArray(), S(isdnText::kFileUnreadable).arg(rawTextFileName(path), f.errorString())};
+        return {QByteArray(), S(isdnText::kFileUnreadable).arg(isdnRawFileName(path), f.errorString())};
     *text = f.readAll();
     return {};
 }
@@ -35,8 +36,8 @@ IsdnRawText::Loaded IsdnRawText::parseText(const QByteArray &text, const QString
         if (line.size() % 2 != 0)
             return fail(S(isdnText::kOddDigits).arg(line.size()));
         for (qsizetype i = 0; i < line.size(); i += 2) {
-            bool ok = false;
-            const int v = line.mid(i, 2).toInt(&ok, 16);
+            bool ok = std::isxdigit(uchar(line[i])) && std::isxdigit(uchar(line[i + 1]));
+            const int v = ok ? line.mid(i, 2).toInt(&ok, 16) : 0;
             if (!ok)
                 return fail(S(isdnText::kNotHex).arg(QString::fromLatin1(line.mid(i, 2))).arg(i + 1));
             out.bytes.append(char(v));
@@ -58,10 +59,10 @@ IsdnRawText::Loaded IsdnRawText::parseText(const QByteArray &text, const QString
 IsdnRawText::Loaded IsdnRawText::loadText(const QString &path)
 {
     QByteArray text;
-    Loaded read = readWhole(path, &text);
+    Loaded read = isdnReadWhole(path, &text);
     if (!read.ok())
         return read;
-    return parseText(text, rawTextFileName(path));
+    return parseText(text, isdnRawFileName(path));
 }
 
 QStringList IsdnRawText::rowsOf(const QByteArray &block)
@@ -81,7 +82,7 @@ bool IsdnRawText::saveText(const QString &path, const QStringList &rows, QString
     if (SafeFile::write(path, bytes, &why))
         return true;
     if (error)
-        *error = S(isdnText::kFileUnwritable).arg(rawTextFileName(path), why);
+        *error = S(isdnText::kFileUnwritable).arg(isdnRawFileName(path), why);
     return false;
 }
 
@@ -109,8 +110,8 @@ IsdnRawText::Loaded IsdnRawText::blockFromHex(const QByteArray &text, const QStr
 IsdnRawText::Loaded IsdnRawText::importHex(const QString &path, int packetNumber)
 {
     QByteArray text;
-    Loaded read = readWhole(path, &text);
+    Loaded read = isdnReadWhole(path, &text);
     if (!read.ok())
         return read;
-    return blockFromHex(text, rawTextFileName(path), packetNumber);
+    return blockFromHex(text, isdnRawFileName(path), packetNumber);
 }

@@ -40,7 +40,7 @@ const char *kIsdnPageExchange = R"({
           "lines": [ { "from": 0, "to": 3, "number": "2210100" } ],
           "isdn": [ { "packet": 9, "active": 24, "thousands": "4567", "hundreds": "89", "aon": "1234" },
                     { "packet": 10, "active": 3 } ],
-          "ini": { "Timeout": 400, "RetryCnt": 3 } }
+          "ini": { "Timeout": 3000, "RetryCnt": 3 } }
       ] }
   ]
 })";
