@@ -34,6 +34,7 @@
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
 #include "subscribers/BlackListExchange.h"
+#include "isdn/IsdnExchange.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/DirectoryStrings.h"
 #include "subscribers/ServiceNames.h"
@@ -83,6 +84,7 @@ Station::~Station()
         events_->setModuleResolver({});
     // The readers, the writer and the black list refer to the registry.
     black_list_.reset();
+    isdn_.reset();
     lbr8_.reset();
     mtx32_writer_.reset();
     mtx32_.reset();
@@ -245,6 +247,13 @@ Station::StartResult Station::initialize()
     connect(mtx32_.get(), &Mtx32Reader::blackListReplyReceived, black_list_.get(), &BlackListExchange::replyReceived);
     connect(mtx32_.get(), &Mtx32Reader::runEnded, black_list_.get(), &BlackListExchange::runEnded);
     connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, black_list_.get(), &BlackListExchange::fullReadStarted);
+    // The ISDN blocks: the packet list when the image is analysed, the replies of their reads and
+    // writes, and the end of a run that was aborted.
+    isdn_ = std::make_unique<IsdnExchange>(*modules_, *events_, settings_);
+    connect(mtx32_.get(), &Mtx32Reader::isdnAreaRead, isdn_.get(), &IsdnExchange::decodeArea);
+    connect(mtx32_.get(), &Mtx32Reader::isdnReplyReceived, isdn_.get(), &IsdnExchange::replyReceived);
+    connect(mtx32_.get(), &Mtx32Reader::runEnded, isdn_.get(), &IsdnExchange::runEnded);
+    connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, isdn_.get(), &IsdnExchange::fullReadStarted);
 
     // The re-crossing journal of earlier runs.
     QString journalError;
@@ -343,6 +352,8 @@ Station::LinkResult Station::createLink()
     black_list_->setServerNameLookup(serverName);
     lbr8_->setServerNameLookup(serverName);
     connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);
+    isdn_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
+    connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, isdn_.get(), &IsdnExchange::queueEmptiedBySkip);
     // Every MTX module's replies go to the MTX reader, which decodes them by the module's family;
     // LBR8 frames go to their own protocol, which also takes the modules' reply time-outs.
     connect(link_.get(), &ServerLink::moduleReplyReceived, this,

@@ -14,6 +14,7 @@
 class AccessRights;
 class AuditTrail;
 class BlackListExchange;
+class IsdnExchange;
 class CrossJournal;
 class DiagResultCodes;
 class EquipmentTree;
@@ -109,6 +110,9 @@ public:
     // The black-list exchanges of the MTX modules (exists once initialize() has succeeded): fed
     // by the reader's black-list replies, sending through the request exchange.
     BlackListExchange &blackList() { return *black_list_; }
+    // The ISDN blocks of the MTX modules (exists once initialize() has succeeded): the packet list
+    // decoded from the image, reads and writes of a packet's block through the request exchange.
+    IsdnExchange &isdn() { return *isdn_; }
     // The alarm beeper.
     TonePlayer &tones() { return *tones_; }
     // The current user, the right flags and the forced-connection flag; the login check and the
@@ -165,6 +169,7 @@ private:
     std::unique_ptr<Mtx32Reader> mtx32_;
     std::unique_ptr<Mtx32Writer> mtx32_writer_;
     std::unique_ptr<BlackListExchange> black_list_;
+    std::unique_ptr<IsdnExchange> isdn_;
     std::unique_ptr<Lbr8Protocol> lbr8_;
     // Declared before the link, so that it is destroyed after the link that calls it.
     std::unique_ptr<TransparentClients> relay_;

@@ -54,6 +54,7 @@ void MainFormTest::tabsFollowTheSettings_data()
     QTest::newRow("defaults") << QByteArray() << false << false;
     QTest::newRow("both on") << QByteArray("[Options]\r\nEvent=1\r\nTerm=1\r\n") << true << true;
     QTest::newRow("only 1 counts") << QByteArray("[Options]\r\nEvent=2\r\nTerm=1\r\n") << false << true;
+    QTest::newRow("ISDN on") << QByteArray("[Options]\r\nISDN=1\r\n") << false << false;
 }
 
 void MainFormTest::tabsFollowTheSettings()
@@ -72,9 +73,12 @@ void MainFormTest::tabsFollowTheSettings()
         QVERIFY2(!form.tabShown(QLatin1String(hidden)), hidden);
     QCOMPARE(form.pageControl()->currentWidget()->objectName(), QStringLiteral("TabSheet7"));
     // Tabs without their window yet cannot be opened, wherever they are shown.
-    for (const char *unbuilt : {"TabSheet4", "TabSheet8", "TabSheet9", "tsIKVK"})
+    for (const char *unbuilt : {"TabSheet4", "TabSheet8", "tsIKVK"})
         QVERIFY2(!form.pageControl()->isTabEnabled(form.pageControl()->indexOf(form.tabSheet(QLatin1String(unbuilt)))),
                  unbuilt);
+    // The ISDN tab opens with the ISDN option only.
+    QCOMPARE(form.pageControl()->isTabEnabled(form.pageControl()->indexOf(form.tabSheet(QStringLiteral("TabSheet9")))),
+             ini.contains("ISDN=1"));
 }
 
 void MainFormTest::debugCommandNeedsLevelAboveTwo_data()

@@ -32,9 +32,11 @@ Mtx32Module::Mtx32Module(const ModuleDescription &description, MtxTruth::Family 
 
 bool Mtx32Module::configure(QString *error)
 {
-    if (!MtxModule::configure(error) || !truth_.load(description().json, error))
+    if (!MtxModule::configure(error) || !truth_.load(description().json, error)
+        || !isdn_.configure(description().json.value(QStringLiteral("isdn")), error))
         return false;
     regenerateImage();
+    isdn_.layImage(*this);
     return true;
 }
 
@@ -48,6 +50,8 @@ void Mtx32Module::regenerateImage()
 
 std::optional<QByteArray> Mtx32Module::answerRequest(QByteArrayView body)
 {
+    if (auto isdn = isdn_.answer(body))
+        return isdn;
     if (body.size() < 6 || quint8(body[0]) != 0xB0 || quint8(body[1]) != kGroupData)
         return MtxModule::answerRequest(body);
     const quint8 operation = quint8(body[2]);
@@ -244,6 +248,8 @@ std::optional<QByteArray> Mtx32Module::blackListReply(QByteArrayView body)
 
 std::optional<QString> Mtx32Module::control(const QString &verb, const QStringList &args)
 {
+    if (auto isdn = isdn_.control(verb, args))
+        return isdn;
     auto fail = [](const QString &reason) { return QStringLiteral("error ") + reason; };
     auto ok = [](const QString &text) { return text.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok ") + text; };
     auto number = [&](int i, qint64 min, qint64 max) -> std::optional<qint64> {

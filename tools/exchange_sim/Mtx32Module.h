@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IsdnBank.h"
 #include "MtxTruth.h"
 #include "MtxModule.h"
 
@@ -41,6 +42,7 @@ private:
     bool writeFails(const QString &key, bool *silent);
 
     MtxTruth truth_;
+    IsdnBank isdn_;
     QMap<QString, qint64> writes_;
     // Orders of `fail-write` by kind ("84", "84-03", "87", ...): how many writes still fail, and
     // whether they go unanswered rather than answered with the values kept.

@@ -15,6 +15,7 @@
 #include "platform/ui/Translator.h"
 #include "protocol/ui/TfrmNotWritedData.h"
 #include "subscribers/ui/BlackListPage.h"
+#include "isdn/ui/IsdnPage.h"
 #include "subscribers/ui/ClassOfServicePage.h"
 #include "subscribers/ui/SubscribersPage.h"
 #include "subscribers/ui/TCrossForm.h"
@@ -159,11 +160,13 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         setTabShown(QLatin1String(hidden), false);
     setTabShown(QStringLiteral("TabSheet5"), s.event == 1);
     setTabShown(QStringLiteral("TabSheet8"), s.term == 1);
-    // Trace, ISDN and IK/VK have no window yet: where the settings and rights show their tabs, the
-    // tabs stay disabled until the windows come. The terminal tab is enabled by its window, which
-    // comes with the link.
-    for (const char *unbuilt : {"TabSheet4", "TabSheet8", "TabSheet9", "tsIKVK"})
+    // Trace and IK/VK have no window yet: where the settings and rights show their tabs, the tabs
+    // stay disabled until the windows come. The terminal tab is enabled by its window, which comes
+    // with the link.
+    for (const char *unbuilt : {"TabSheet4", "TabSheet8", "tsIKVK"})
         PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QLatin1String(unbuilt))), false);
+    // The ISDN tab works with the ISDN option only.
+    PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QStringLiteral("TabSheet9"))), s.isdn == 1);
     Debug1_->setEnabled(s.debug != 0);
     PageControl1_->setCurrentWidget(tabSheet(QStringLiteral("TabSheet7")));
     shown_tab_ = PageControl1_->currentWidget();
@@ -189,6 +192,11 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         blackList->layout()->addWidget(black_list_page_);
         connect(module_selectors_, &ModuleSelectors::refilled, classes_page_, &ClassOfServicePage::selectorsRefilled);
         connect(module_selectors_, &ModuleSelectors::refilled, black_list_page_, &BlackListPage::selectorsRefilled);
+        // The ISDN tab; its module selector is refilled with the others.
+        QWidget *isdn = tabSheet(QStringLiteral("TabSheet9"));
+        isdn_page_ = new IsdnPage(station_, isdn);
+        isdn->layout()->addWidget(isdn_page_);
+        connect(module_selectors_, &ModuleSelectors::refilled, isdn_page_, &IsdnPage::selectorsRefilled);
         // Saved classes: the module is listed as not written, and the service grid of the
         // subscriber tab shows them.
         connect(classes_page_, &ClassOfServicePage::moduleDataEdited, &station_.modules(), &ModuleRegistry::UpdateModuleData);
@@ -463,6 +471,8 @@ void TMainForm::PageControl1Change(int)
     if (settling_tabs_)
         return;
     settling_tabs_ = true;
+    if (isdn_page_ && shown_tab_ == tabSheet(QStringLiteral("TabSheet9")))
+        isdn_page_->tabShown();
     if (classes_page_ && left == tabSheet(QStringLiteral("TabSheet2")))
         classes_page_->settleBeforeLeaving();
     // A write of the black list that begins shows its progress on its own tab.

@@ -22,6 +22,7 @@ class TfrmAuditTrail;
 class TfrmTasks;
 class AccessUi;
 class BlackListPage;
+class IsdnPage;
 class ClassOfServicePage;
 
 // The main window "Vexa Orsen": the page control with the tabs of the subsystems, the main menu
@@ -65,6 +66,7 @@ public:
     // module registry.
     ClassOfServicePage *classOfServicePage() const { return classes_page_; }
     BlackListPage *blackListPage() const { return black_list_page_; }
+    IsdnPage *isdnPage() const { return isdn_page_; }
     // The window of unwritten data "Данные не записаны"; null without a module registry. The
     // equipment tree's write commands call its WriteModuleChanges (MTX) or RemoveModule (LBR8).
     TfrmNotWritedData *frmNotWritedData() const { return frmNotWritedData_; }
@@ -162,6 +164,7 @@ private:
     SubscribersPage *subscribers_page_ = nullptr;
     ClassOfServicePage *classes_page_ = nullptr;
     BlackListPage *black_list_page_ = nullptr;
+    IsdnPage *isdn_page_ = nullptr;
     QWidget *shown_tab_ = nullptr;
     bool settling_tabs_ = false;
     TfrmNotWritedData *frmNotWritedData_ = nullptr;
