@@ -106,10 +106,27 @@ void SimControlTest::terminalLines()
 
 void SimControlTest::terminalInputIsEchoed()
 {
-    st_->sendCmd(commandPacket(16, QByteArray("DIR 5") + '\0', 0x00, 0x01));
-    const QByteArray r = st_->receiveCmd();
-    QCOMPARE(r.mid(18).toHex(), QByteArray("0701") + QByteArray("DIR 5").toHex()); // an echo line, kind 7
-    QCOMPARE(sim_.command(QStringLiteral("last-text 0 1")), QStringLiteral("ok 4449522035"));
+    // A machine in RUN reads teleprinter codes (Latin shift, D I R, space, figures shift, 5 -): it
+    // echoes the command as it read it and answers with a result line.
+    st_->sendCmd(commandPacket(16, QByteArray::fromHex("1F120C0A041B0118"), 0x00, 0x01));
+    QByteArray r = st_->receiveCmd();
+    QCOMPARE(r.mid(18).toHex(), QByteArray("0701") + QByteArray("DIR 5-").toHex()); // an echo line, kind 7
+    r = st_->receiveCmd();
+    QCOMPARE(r.mid(18, 2).toHex(), QByteArray("0001"));
+    QCOMPARE(r.mid(20), QStringEncoder("IBM866").encode(QStringLiteral("ВЫПОЛНЕНО: DIR 5-")));
+    QCOMPARE(sim_.command(QStringLiteral("last-text 0 1")), QStringLiteral("ok 1F120C0A041B0118"));
+
+    // In Monitor it takes text: an echo without the CR, then its prompt.
+    QCOMPARE(sim_.command(QStringLiteral("state 0 1 monitor run")), QStringLiteral("ok"));
+    st_->receiveCmd(); // the status report
+    st_->sendCmd(commandPacket(16, QByteArray("DUMP 5\r"), 0x00, 0x01));
+    r = st_->receiveCmd();
+    QCOMPARE(r.mid(18).toHex(), QByteArray("0701") + QByteArray("DUMP 5").toHex());
+    r = st_->receiveCmd();
+    QCOMPARE(r.mid(18).toHex(), QByteArray("0701") + QByteArray("MON>").toHex());
+    QCOMPARE(sim_.command(QStringLiteral("texts 0 1")), QStringLiteral("ok 2\t01:DIR 5-\t01:DUMP 5"));
+    QCOMPARE(sim_.command(QStringLiteral("state 0 1 run run")), QStringLiteral("ok"));
+    st_->receiveCmd();
 }
 
 void SimControlTest::stateChangeIsReported()
