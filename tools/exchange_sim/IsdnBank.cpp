@@ -101,11 +101,8 @@ bool IsdnBank::configure(const QJsonValue &isdn, QString *error)
 
 void IsdnBank::layImage(SimModule &module) const
 {
-    // A module without ISDN packets holds FFh in its count byte, which the stations read as none.
-    if (order_.isEmpty()) {
-        module.poke(kIsdnBankNumber, kIsdnCountWord, QByteArray(1, char(0xFF)));
+    if (order_.isEmpty())
         return;
-    }
     module.poke(kIsdnBankNumber, kIsdnCountWord, QByteArray(1, char(order_.size() - 1)));
     QByteArray list;
     for (int p : order_)
