@@ -79,7 +79,7 @@ void StationTest::startAndCloseLines()
 
     const QString day = CodePage::fromCp1251(readFile(dir.filePath(QStringLiteral("LOG/26-03-07.log"))));
     const QStringList lines = day.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 7);
+    QVERIFY2(lines.size() == 7, qPrintable(lines.join(u'\n')));
     QVERIFY(lines[1].contains(QStringLiteral("утреннее событие")));
     QVERIFY(lines[2].contains(QStringLiteral("---------- Программа Векса запущена ----------")));
     QVERIFY(lines[3].contains(QStringLiteral("data -> DATA")));

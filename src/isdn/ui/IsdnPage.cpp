@@ -9,6 +9,7 @@
 #include "isdn/IsdnExchange.h"
 #include "isdn/IsdnStrings.h"
 #include "isdn/TISDNBRI.h"
+#include "platform/ui/ColumnWidths.h"
 #include "isdn/TISDNPRI.h"
 #include "platform/ui/Named.h"
 #include "protocol/Mtx32Reader.h"
@@ -105,7 +106,10 @@ IsdnPage::IsdnPage(Station &station, QWidget *parent) : QWidget(parent), station
     isdnAdvSG2_->verticalHeader()->setDefaultSectionSize(22);
     isdnAdvSG2_->setSelectionBehavior(QAbstractItemView::SelectRows);
     isdnAdvSG2_->setSelectionMode(QAbstractItemView::SingleSelection);
-    isdnAdvSG2_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The operator's column widths stay from run to run; the first run fits the captions.
+    isdnAdvSG2_->resizeColumnsToContents();
+    new ColumnWidths(isdnAdvSG2_->horizontalHeader(), station_.dir().file(QStringLiteral("grids.ini")),
+                     QStringLiteral("isdnAdvSG2"));
 
     GroupBox2_ = named(new QGroupBox(QStringLiteral("Настройки"), this), "GroupBox2");
     auto *servicesBox = named(new QGroupBox(QStringLiteral("Параметры абонента"), GroupBox2_), "gbIsdnSubscriber");
