@@ -27,6 +27,9 @@ DiagResultCodes::LoadResult DiagResultCodes::parse(const QByteArray &bytes)
     skipped_ = 0;
     missing_.clear();
     const MemTableFile::Table t = MemTableFile::read(bytes, u';');
+    // An empty file is an empty table; a file with lines must name the columns that explain a code.
+    if (t.header.isEmpty() && t.rows.isEmpty())
+        return LoadResult::Loaded;
     for (const char *needed : {"N1", "N2", "FOR_PEOPLE"})
         if (t.column(QLatin1String(needed)) < 0)
             missing_.append(QLatin1String(needed));

@@ -466,6 +466,8 @@ void TDiagManagerTest::resultCodesFile()
     const QString path = f.programDir.root() + QStringLiteral("result.csv");
     DiagResultCodes codes;
     QCOMPARE(codes.load(path), DiagResultCodes::LoadResult::Missing);
+    QCOMPARE(codes.parse(QByteArray()), DiagResultCodes::LoadResult::Loaded);
+    QVERIFY(codes.isEmpty());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(CodePage::toCp1251(QStringLiteral("\"N1\";\"N2\";\"FOR_PEOPLE\";\"SHOWVALUE\"\r\n"
