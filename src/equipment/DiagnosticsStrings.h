@@ -58,9 +58,29 @@ inline constexpr StringKey kAllModules{"STR732", "Все модули"};
 inline constexpr StringKey kAllOutcomes{"STR733", "Все результаты"};
 inline constexpr StringKey kResultsNotLoaded{"STR734", "Файл результатов диагностики \"%1\" не прочитан: %2"};
 
+// Column captions of the queue, results and result windows.
+inline constexpr StringKey kColExecTime{"STR735", "Время исполнения"};
+inline constexpr StringKey kColServerName{"STR736", "Имя сервера"};
+inline constexpr StringKey kColModuleName{"STR737", "Имя модуля"};
+inline constexpr StringKey kColDiagType{"STR738", "Тип диагностики"};
+inline constexpr StringKey kColPacketNr{"STR739", "№ пакета"};
+inline constexpr StringKey kColLine{"STR755", "№LBR/ЛНА"};
+inline constexpr StringKey kColSna{"STR756", "СНА"};
+inline constexpr StringKey kColState{"STR757", "Состояние"};
+inline constexpr StringKey kColMessages{"STR758", "Сообщения"};
+inline constexpr StringKey kHeadServer{"STR759", "Сервер"};
+inline constexpr StringKey kHeadModule{"STR760", "Модуль"};
+inline constexpr StringKey kHeadPacket{"STR761", "Номер пакета"};
+inline constexpr StringKey kHeadLna{"STR762", "ЛНА"};
+inline constexpr StringKey kColTime{"STR763", "Время"};
+inline constexpr StringKey kColDescription{"STR764", "Описание"};
+inline constexpr StringKey kColLimits{"STR765", "Допустимые пределы"};
+inline constexpr StringKey kColValue{"STR766", "Значение"};
+
 inline constexpr StringKey kAll[] = {kSetBusy, kSetAbsent, kWrongEquipment, kCapacitance, kNoAnswer, kPacketClosed,
                                      kPacketBusy, kFinished, kFailed, kNotFound, kTaskCode, kStep, kOutcomeOk,
                                      kOutcomeError, kOutcomeNoEntry, kModuleGone, kCodesMissingColumns,
                                      kCodesSkippedLines, kDailyFileDamaged, kDailyFileNotSaved, kMarkEquipment,
-                                     kLinesSkipped, kNotXml, kAllModules, kAllOutcomes, kResultsNotLoaded};
+                                     kLinesSkipped, kNotXml, kAllModules, kAllOutcomes, kResultsNotLoaded,
+                                     kColExecTime, kColServerName, kColModuleName, kColDiagType, kColPacketNr, kColLine, kColSna, kColState, kColMessages, kHeadServer, kHeadModule, kHeadPacket, kHeadLna, kColTime, kColDescription, kColLimits, kColValue};
 } // namespace diagnostics

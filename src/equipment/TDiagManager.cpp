@@ -305,9 +305,7 @@ void TDiagManager::FinishDiag()
     done->state = diags_.front()->state;
     done->index = quint16(results_.size());
     results_.push_back(std::move(done));
-    const int added = resultCount() - 1;
     DeleteDiag(0);
-    Q_EMIT resultAdded(added);
     Q_EMIT listsChanged();
 }
 

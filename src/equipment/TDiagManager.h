@@ -93,7 +93,6 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Any of the three lists changed.
     void listsChanged();
-    void resultAdded(int index);
 
 private:
     using ItemList = std::vector<std::unique_ptr<TDiagItem>>;

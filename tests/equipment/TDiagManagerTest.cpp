@@ -136,9 +136,9 @@ void TDiagManagerTest::queueRunsOneAtATime()
     QCOMPARE(f.manager->diag(1).state, quint8(TDiagItem::Queued));
     QCOMPARE(f.manager->diag(2).state, quint8(TDiagItem::Queued));
 
-    QSignalSpy added(f.manager.get(), &TDiagManager::resultAdded);
+    QSignalSpy changed(f.manager.get(), &TDiagManager::listsChanged);
     f.report(DiagCodec::kFinished);
-    QCOMPARE(added.size(), 1);
+    QVERIFY(!changed.isEmpty());
     QCOMPARE(f.manager->resultCount(), 1);
     QCOMPARE(f.manager->diagCount(), 2);
     QCOMPARE(f.sent.size(), 2);

@@ -18,9 +18,9 @@ DiagQueueModel::DiagQueueModel(TDiagManager &manager, QObject *parent) : QAbstra
 
 QStringList DiagQueueModel::captions()
 {
-    return {QStringLiteral("№"), QStringLiteral("Время исполнения"), QStringLiteral("Имя сервера"), QStringLiteral("Имя модуля"),
-            QStringLiteral("Тип диагностики"), QStringLiteral("№ пакета"), QStringLiteral("№LBR/ЛНА"), QStringLiteral("СНА"),
-            QStringLiteral("Состояние"), QStringLiteral("Сообщения")};
+    return {QStringLiteral("№"), S(diagnostics::kColExecTime), S(diagnostics::kColServerName), S(diagnostics::kColModuleName),
+            S(diagnostics::kColDiagType), S(diagnostics::kColPacketNr), S(diagnostics::kColLine), S(diagnostics::kColSna),
+            S(diagnostics::kColState), S(diagnostics::kColMessages)};
 }
 
 void DiagQueueModel::refresh()

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/CsvExport.h"
 #include "platform/SafeFile.h"
+#include "equipment/DiagnosticsStrings.h"
 #include "platform/TableExportStrings.h"
 #include "platform/ui/Named.h"
 
@@ -51,18 +52,18 @@ TfrmDiagResult::TfrmDiagResult(const TDiagItem &result, const DiagResultCodes *c
         sgdResult_->setItem(row, column, cell);
     };
     const TDiagOrder &o = result.order;
-    const QString head[6][2] = {{QStringLiteral("Сервер"), o.ServerName},
-                                {QStringLiteral("Модуль"), o.ModuleName},
-                                {QStringLiteral("Тип диагностики"), DiagCodec::typeName(o.DiagType)},
-                                {QStringLiteral("Номер пакета"), diagHex2(o.PacketNr)},
-                                {QStringLiteral("ЛНА"), diagHex2(quint16(o.LNAinCas))},
-                                {QStringLiteral("СНА"), o.SNA}};
+    const QString head[6][2] = {{S(diagnostics::kHeadServer), o.ServerName},
+                                {S(diagnostics::kHeadModule), o.ModuleName},
+                                {S(diagnostics::kColDiagType), DiagCodec::typeName(o.DiagType)},
+                                {S(diagnostics::kHeadPacket), diagHex2(o.PacketNr)},
+                                {S(diagnostics::kHeadLna), diagHex2(quint16(o.LNAinCas))},
+                                {S(diagnostics::kColSna), o.SNA}};
     for (int r = 0; r < 6; ++r) {
         set(r, 1, head[r][0], true);
         set(r, 2, head[r][1]);
     }
-    const QString captions[5] = {QStringLiteral("№/") + QString::number(entries.size()), QStringLiteral("Время"),
-                                 QStringLiteral("Описание"), QStringLiteral("Допустимые пределы"), QStringLiteral("Значение")};
+    const QString captions[5] = {QStringLiteral("№/") + QString::number(entries.size()), S(diagnostics::kColTime),
+                                 S(diagnostics::kColDescription), S(diagnostics::kColLimits), S(diagnostics::kColValue)};
     for (int c = 0; c < 5; ++c) {
         set(6, c, captions[c], true);
         sgdResult_->item(6, c)->setBackground(palette().button());
