@@ -14,6 +14,7 @@ class ColumnWidthsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void widthsComeBack();
+    void fitsUntilTheOperatorSets();
     void nonsenseIgnored_data();
     void nonsenseIgnored();
 };
@@ -41,6 +42,27 @@ void ColumnWidthsTest::widthsComeBack()
     QCOMPARE(again.columnWidth(3), 45);
     QCOMPARE(again.columnWidth(0), untouched);
     QCOMPARE(IniFile::load(path).readInteger(QStringLiteral("other"), QStringLiteral("Col0"), 0).value_or(0), 77);
+}
+
+void ColumnWidthsTest::fitsUntilTheOperatorSets()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grids.ini"));
+    QTableWidget grid(1, 2);
+    grid.setItem(0, 0, new QTableWidgetItem(QString(60, u'Ш')));
+    ColumnWidths widths(grid.horizontalHeader(), path, QStringLiteral("grid"));
+    widths.fitToContents();
+    const int fitted = grid.columnWidth(0);
+    QVERIFY(fitted > grid.fontMetrics().horizontalAdvance(QString(60, u'Ш')));
+    widths.flush();
+    QVERIFY(!QFile::exists(path));   // a fit is not the operator's width
+
+    grid.setColumnWidth(0, 50);
+    grid.setItem(0, 0, new QTableWidgetItem(QString(80, u'Ш')));
+    widths.fitToContents();
+    QCOMPARE(grid.columnWidth(0), 50);
+    widths.flush();
+    QCOMPARE(IniFile::load(path).readInteger(QStringLiteral("grid"), QStringLiteral("Col0"), 0).value_or(0), 50);
 }
 
 void ColumnWidthsTest::nonsenseIgnored_data()

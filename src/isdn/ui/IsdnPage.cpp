@@ -106,10 +106,11 @@ IsdnPage::IsdnPage(Station &station, QWidget *parent) : QWidget(parent), station
     isdnAdvSG2_->verticalHeader()->setDefaultSectionSize(22);
     isdnAdvSG2_->setSelectionBehavior(QAbstractItemView::SelectRows);
     isdnAdvSG2_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // The operator's column widths stay from run to run; the first run fits the captions.
-    isdnAdvSG2_->resizeColumnsToContents();
-    new ColumnWidths(isdnAdvSG2_->horizontalHeader(), station_.dir().file(QStringLiteral("grids.ini")),
-                     QStringLiteral("isdnAdvSG2"));
+    // The operator's column widths stay from run to run; until there are any, the columns fit
+    // what they hold.
+    subscriber_widths_ = new ColumnWidths(isdnAdvSG2_->horizontalHeader(), station_.dir().file(QStringLiteral("grids.ini")),
+                                          QStringLiteral("isdnAdvSG2"));
+    subscriber_widths_->fitToContents();
 
     GroupBox2_ = named(new QGroupBox(QStringLiteral("Настройки"), this), "GroupBox2");
     auto *servicesBox = named(new QGroupBox(QStringLiteral("Параметры абонента"), GroupBox2_), "gbIsdnSubscriber");
@@ -327,6 +328,7 @@ void IsdnPage::fillGrids()
     filling_ = false;
     for (int i = 0; i < TISDNBRI::kSubscribers; ++i)
         fillSubscriberRow(i);
+    subscriber_widths_->fitToContents();
     // The services grid always shows someone: the first subscriber until a row is chosen.
     if (isdnAdvSG2_->currentRow() < 0)
         isdnAdvSG2_->setCurrentCell(0, 0);

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class ColumnWidths;
 class IsdnExchange;
 class QComboBox;
 class QGroupBox;
@@ -85,6 +86,7 @@ private:
     QToolButton *isdnSBwrite_;
     QToolButton *isdnSBRaw_;
     QTableWidget *isdnAdvSG2_;
+    ColumnWidths *subscriber_widths_ = nullptr;
     QTableWidget *isdnAdvSG3_;
     QTableWidget *isdnAdvSG4_;
     QGroupBox *GroupBox2_;

@@ -23,8 +23,10 @@ ColumnWidths::ColumnWidths(QHeaderView *header, const QString &iniPath, const QS
     header_->setSectionResizeMode(QHeaderView::Interactive);
     load();
     connect(header_, &QHeaderView::sectionResized, this, [this] {
-        if (!loading_)
-            pending_->start();
+        if (loading_)
+            return;
+        operator_set_ = true;
+        pending_->start();
     });
 }
 
@@ -38,14 +40,25 @@ void ColumnWidths::flush()
     }
 }
 
+void ColumnWidths::fitToContents()
+{
+    if (operator_set_)
+        return;
+    loading_ = true;
+    header_->resizeSections(QHeaderView::ResizeToContents);
+    loading_ = false;
+}
+
 void ColumnWidths::load()
 {
     const IniFile ini = IniFile::load(path_);
     loading_ = true;
     for (int c = 0; c < header_->count(); ++c) {
         const std::optional<int> width = ini.readInteger(section_, QStringLiteral("Col%1").arg(c), -1);
-        if (width && *width > 0 && *width <= kMaxColumnWidth)
+        if (width && *width > 0 && *width <= kMaxColumnWidth) {
             header_->resizeSection(c, *width);
+            operator_set_ = true;
+        }
     }
     loading_ = false;
 }
