@@ -23,6 +23,22 @@ QStringList DiagQueueModel::captions()
             S(diagnostics::kColState), S(diagnostics::kColMessages)};
 }
 
+QString DiagQueueModel::hexByte(int value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper(); }
+
+QVariant DiagQueueModel::orderCell(const TDiagOrder &order, int column)
+{
+    switch (column) {
+    case ColExecTime: return Clock::shortDateLongTime(order.ExecTime);
+    case ColServer: return order.ServerName;
+    case ColModule: return order.ModuleName;
+    case ColType: return DiagCodec::typeName(order.DiagType);
+    case ColPacket: return hexByte(order.PacketNr);
+    case ColLine: return hexByte(quint16(order.LNAinCas));
+    case ColSna: return order.SNA;
+    default: return {};
+    }
+}
+
 void DiagQueueModel::refresh()
 {
     beginResetModel();
@@ -52,13 +68,8 @@ QVariant DiagQueueModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
         case ColNr: return listIndex(index.row());
-        case ColExecTime: return Clock::shortDateLongTime(it.order.ExecTime);
-        case ColServer: return it.order.ServerName;
-        case ColModule: return it.order.ModuleName;
-        case ColType: return DiagCodec::typeName(it.order.DiagType);
-        case ColPacket: return QStringLiteral("%1").arg(it.order.PacketNr, 2, 16, QLatin1Char('0')).toUpper();
-        case ColLine: return QStringLiteral("%1").arg(quint16(it.order.LNAinCas), 2, 16, QLatin1Char('0')).toUpper();
-        case ColSna: return it.order.SNA;
+        case ColExecTime: case ColServer: case ColModule: case ColType: case ColPacket: case ColLine: case ColSna:
+            return orderCell(it.order, index.column());
         case ColState: return S(diagnostics::kOrderStates[qMin<int>(it.state, 3)]);
         case ColMessages: return int(it.entries.size());
         default: break;

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 class TDiagItem;
+struct TDiagOrder;
 class TDiagManager;
 
 // The queue grid of the diagnostics tab (`diag4AdvSG1`): the diagnosis queue first, then the orders,
@@ -15,6 +16,12 @@ public:
     enum Column { ColNr, ColExecTime, ColServer, ColModule, ColType, ColPacket, ColLine, ColSna, ColState, ColMessages, ColumnCount };
 
     explicit DiagQueueModel(TDiagManager &manager, QObject *parent = nullptr);
+
+    // The cells of the columns that show the order (time to the SNA), shared by the queue and
+    // results grids; an invalid value for the other columns.
+    static QVariant orderCell(const TDiagOrder &order, int column);
+    // A packet or line number as the grids and the result window show it: two upper-case hex digits.
+    static QString hexByte(int value);
 
     // The column captions shared by the queue and results grids.
     static QStringList captions();

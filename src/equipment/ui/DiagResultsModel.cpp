@@ -50,13 +50,8 @@ QVariant DiagResultsModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case ColNr: return index.row() + 1;
-        case ColExecTime: return Clock::shortDateLongTime(it.order.ExecTime);
-        case ColServer: return it.order.ServerName;
-        case ColModule: return it.order.ModuleName;
-        case ColType: return DiagCodec::typeName(it.order.DiagType);
-        case ColPacket: return QStringLiteral("%1").arg(it.order.PacketNr, 2, 16, QLatin1Char('0')).toUpper();
-        case ColLine: return QStringLiteral("%1").arg(quint16(it.order.LNAinCas), 2, 16, QLatin1Char('0')).toUpper();
-        case ColSna: return it.order.SNA;
+        case ColExecTime: case ColServer: case ColModule: case ColType: case ColPacket: case ColLine: case ColSna:
+            return DiagQueueModel::orderCell(it.order, index.column());
         case ColState: return DiagCodec::outcomeText(outcome);
         case ColMessages: return int(it.entries.size());
         default: return {};

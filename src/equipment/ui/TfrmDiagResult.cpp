@@ -1,11 +1,13 @@
 #include "TfrmDiagResult.h"
 
+#include "DiagQueueModel.h"
+
 #include "equipment/DiagCodec.h"
+#include "equipment/DiagnosticsStrings.h"
 #include "equipment/TDiagItem.h"
 #include "platform/Clock.h"
 #include "platform/CsvExport.h"
 #include "platform/SafeFile.h"
-#include "equipment/DiagnosticsStrings.h"
 #include "platform/TableExportStrings.h"
 #include "platform/ui/Named.h"
 
@@ -25,8 +27,6 @@
 
 namespace {
 constexpr int kDiagHeaderRows = 7;   // six rows about the diagnosis, then the column captions
-
-QString diagHex2(int v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); }
 } // namespace
 
 TfrmDiagResult::TfrmDiagResult(const TDiagItem &result, const DiagResultCodes *codes, QWidget *parent) : QDialog(parent)
@@ -55,8 +55,8 @@ TfrmDiagResult::TfrmDiagResult(const TDiagItem &result, const DiagResultCodes *c
     const QString head[6][2] = {{S(diagnostics::kHeadServer), o.ServerName},
                                 {S(diagnostics::kHeadModule), o.ModuleName},
                                 {S(diagnostics::kColDiagType), DiagCodec::typeName(o.DiagType)},
-                                {S(diagnostics::kHeadPacket), diagHex2(o.PacketNr)},
-                                {S(diagnostics::kHeadLna), diagHex2(quint16(o.LNAinCas))},
+                                {S(diagnostics::kHeadPacket), DiagQueueModel::hexByte(o.PacketNr)},
+                                {S(diagnostics::kHeadLna), DiagQueueModel::hexByte(quint16(o.LNAinCas))},
                                 {S(diagnostics::kColSna), o.SNA}};
     for (int r = 0; r < 6; ++r) {
         set(r, 1, head[r][0], true);
