@@ -4,7 +4,10 @@
 //   - the real zelvar with its windows (offscreen platform) as a process, timed from its first
 //     request to the module's "Чтение данных завершено" by the monotonic stamps it logs;
 //   - a replay client on plain POSIX sockets that sends the same requests, each packet encoded
-//     before the clock starts, each sent when the answer to the one before has come.
+//     before the clock starts, each sent when the answer to the one before has come;
+//   - for reference, the same replay waiting in a Qt event loop (a read notifier on its socket, a
+//     timer running as the program's do) instead of a blocking read: the least that any program
+//     pays that keeps its exchange with the server on its event loop.
 // Each round pairs one side with a replay run right before or right after it (the order alternates
 // from round to round); the figure is the median of the per-round ratios. Prints figures and the
 // machine's load; never fails on time.
@@ -31,7 +34,9 @@
 #include <QThread>
 #include <QTimer>
 #include <arpa/inet.h>
+#include <QSocketNotifier>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -182,7 +187,8 @@ public:
         }
     }
 
-    std::optional<Run> run()
+    // inLoop: wait for each answer in an event loop instead of a blocking read.
+    std::optional<Run> run(bool inLoop = false)
     {
         const int sys = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int cmd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -234,6 +240,10 @@ public:
         Run run;
         const double cpu0 = cpuMs();
         const qint64 t0 = bench::monotonicNs();
+        if (inLoop) {
+            if (!runInLoop(cmd))
+                return std::nullopt;
+        } else
         for (const QByteArray &packet : packets_) {
             if (send(cmd, packet.constData(), size_t(packet.size()), 0) != packet.size())
                 return std::nullopt;
@@ -242,8 +252,7 @@ public:
                 const ssize_t n = recv(cmd, buf, sizeof buf, 0);
                 if (n <= 0)
                     return std::nullopt;
-                if (n >= lnk::kHeaderSize && quint8(buf[0]) == lnk::kMarker && quint8(buf[2]) == lnk::Cmd::FromModule
-                    && buf[3] == 0 && (quint8(buf[18]) & 0x0F) == lnk::kKindModuleFrame)
+                if (isModuleAnswer(buf, n))
                     break;
             }
         }
@@ -260,6 +269,42 @@ public:
     }
 
 private:
+    static bool isModuleAnswer(const char *buf, ssize_t n)
+    {
+        return n >= lnk::kHeaderSize && quint8(buf[0]) == lnk::kMarker && quint8(buf[2]) == lnk::Cmd::FromModule
+               && buf[3] == 0 && (quint8(buf[18]) & 0x0F) == lnk::kKindModuleFrame;
+    }
+
+    bool runInLoop(int cmd)
+    {
+        fcntl(cmd, F_SETFL, fcntl(cmd, F_GETFL) | O_NONBLOCK);
+        QSocketNotifier notifier(qintptr(cmd), QSocketNotifier::Read);
+        QEventLoop loop;
+        QTimer housekeeping;   // the program always has timers running
+        housekeeping.start(100);
+        QTimer::singleShot(30000, &loop, [&] { loop.exit(1); });
+        size_t next = 0;
+        auto sendNext = [&] {
+            if (next == packets_.size()) {
+                loop.exit(0);
+                return;
+            }
+            const QByteArray &packet = packets_[next++];
+            if (send(cmd, packet.constData(), size_t(packet.size()), 0) != packet.size())
+                loop.exit(1);
+        };
+        QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+            char buf[512];
+            const ssize_t n = recv(cmd, buf, sizeof buf, 0);
+            if (isModuleAnswer(buf, n))
+                sendNext();
+        });
+        sendNext();
+        const bool ok = loop.exec() == 0;
+        fcntl(cmd, F_SETFL, fcntl(cmd, F_GETFL) & ~O_NONBLOCK);
+        return ok;
+    }
+
     SimProcess &sim_;
     std::vector<QByteArray> packets_;
 };
@@ -301,7 +346,7 @@ int main(int argc, char **argv)
     Replay replay(sim);
     replay.prepare(requests);
 
-    Series core, program;
+    Series core, program, loop;
     for (int round = 1; round <= rounds; ++round) {
         const bool replayFirst = round % 2 == 0;
         auto pair = [&](Series &series, auto &&side, const char *name) {
@@ -330,6 +375,7 @@ int main(int argc, char **argv)
         QList<QByteArray> again;
         pair(core, [&] { return runCore(sim, &again); }, "core");
         pair(program, [&] { return runProgram(sim); }, "program");
+        pair(loop, [&] { return replay.run(true); }, "loop");
         std::fflush(stdout);
     }
 
@@ -337,5 +383,6 @@ int main(int argc, char **argv)
                 qint64(requests.size()), rounds, qPrintable(loadBefore), qPrintable(bench::loadAverage()));
     printSeries("core without windows (target at most 1.10)", core, int(requests.size()));
     printSeries("zelvar with its windows (target at most 1.20)", program, int(requests.size()));
+    printSeries("the replay in a Qt event loop (reference)", loop, int(requests.size()));
     return 0;
 }

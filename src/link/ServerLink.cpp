@@ -1,6 +1,7 @@
 #include "ServerLink.h"
 
 #include "AlertTimer.h"
+#include "CommandSocket.h"
 #include "DialUp.h"
 #include "LinkLog.h"
 #include "LinkStrings.h"
@@ -225,19 +226,11 @@ void ServerLink::setRack(int index, std::shared_ptr<TStativ> rack, const QString
 
 // --- sockets --------------------------------------------------------------------------------------
 
-QUdpSocket *ServerLink::newSocket(int index, SocketKind kind)
+QUdpSocket *ServerLink::newSystemSocket(int index)
 {
     auto *socket = new QUdpSocket(this);
     socket->setProperty("serverIndex", index);
-    if (kind == SocketKind::System) {
-        connect(socket, &QUdpSocket::readyRead, this, [this, index, socket] { systemReadyRead(index, socket); });
-    } else {
-        connect(socket, &QUdpSocket::readyRead, this, [this, index, socket] { commandReadyRead(index, socket); });
-        connect(socket, &QUdpSocket::connected, this, [this, index, socket] {
-            if (srv(index).cmdSocket == socket)
-                commandSocketConnected(index);
-        });
-    }
+    connect(socket, &QUdpSocket::readyRead, this, [this, index, socket] { systemReadyRead(index, socket); });
     connect(socket, &QUdpSocket::errorOccurred, this, [this, index, socket](QAbstractSocket::SocketError e) {
         if (e != QAbstractSocket::TemporaryError)
             networkError(index, socket, int(e), socket->errorString());
@@ -245,15 +238,26 @@ QUdpSocket *ServerLink::newSocket(int index, SocketKind kind)
     return socket;
 }
 
+CommandSocket *ServerLink::newCommandSocket(int index)
+{
+    auto *socket = new CommandSocket(this);
+    connect(socket, &CommandSocket::readyRead, this, [this, index, socket] { commandReadyRead(index, socket); });
+    return socket;
+}
+
 void ServerLink::closeSockets(TSrvRecord &s)
 {
-    for (QUdpSocket **p : {&s.sysSocket, &s.cmdSocket}) {
-        if (!*p)
-            continue;
-        disconnect(*p, nullptr, this, nullptr);
-        (*p)->close();
-        (*p)->deleteLater();
-        *p = nullptr;
+    if (s.sysSocket) {
+        disconnect(s.sysSocket, nullptr, this, nullptr);
+        s.sysSocket->close();
+        s.sysSocket->deleteLater();
+        s.sysSocket = nullptr;
+    }
+    if (s.cmdSocket) {
+        disconnect(s.cmdSocket, nullptr, this, nullptr);
+        s.cmdSocket->close();
+        s.cmdSocket->deleteLater();
+        s.cmdSocket = nullptr;
     }
 }
 
@@ -304,20 +308,22 @@ void ServerLink::connectAfterDial(int index, const QString &portText)
     s.pendingHolder.clear();
     s.checkValue = passwordCheckValue(s.password, settings_.linkSalt);
 
-    s.cmdSocket = newSocket(index, SocketKind::Command);
-    const bool cmdBound = s.cmdSocket->bind(QHostAddress::AnyIPv4, 0);
+    s.cmdSocket = newCommandSocket(index);
+    const bool cmdBound = s.cmdSocket->bind();
     event(index, 3, 1, S(linkstr::kCmdSocketOpened) + QString::number(s.cmdSocket->localPort()));
 
     const QString port = portText.isEmpty() ? ServersFile::sysSocketPort(servers_ini_.get(), s.name) : portText;
-    s.sysSocket = newSocket(index, SocketKind::System);
+    s.sysSocket = newSystemSocket(index);
     const bool sysBound = s.sysSocket->bind(QHostAddress::AnyIPv4, 0);
     event(index, 3, 1, S(linkstr::kSysSocketConnecting) + QString::number(s.sysSocket->localPort()));
     if (!reconnect_.contains(index))
         reconnect_.append(index);
 
     if (!cmdBound || !sysBound) {
-        QUdpSocket *failed = cmdBound ? s.sysSocket : s.cmdSocket;
-        systemConnectFailed(index, int(failed->error()), failed->errorString());
+        if (!cmdBound)
+            systemConnectFailed(index, s.cmdSocket->error(), s.cmdSocket->errorString());
+        else
+            systemConnectFailed(index, int(s.sysSocket->error()), s.sysSocket->errorString());
         return;
     }
     bool portOk = false;
@@ -448,10 +454,10 @@ void ServerLink::disconnectServerCommand(int index)
     }
 }
 
-void ServerLink::networkError(int index, QUdpSocket *socket, int error, const QString &text)
+void ServerLink::networkError(int index, const QObject *socket, int error, const QString &text)
 {
     TSrvRecord &s = srv(index);
-    if (s.disconnecting || (socket != s.sysSocket && socket != s.cmdSocket))
+    if (s.disconnecting || !socket || (socket != s.sysSocket && socket != s.cmdSocket))
         return;
     closeSockets(s);
     setState(index, SrvState::Error);
@@ -475,11 +481,11 @@ void ServerLink::tmrAutoConnectTimer()
 
 // --- sending --------------------------------------------------------------------------------------
 
-bool ServerLink::transmitCommand(int index, QUdpSocket *socket, const QByteArray &datagram)
+bool ServerLink::transmitCommand(int index, CommandSocket *socket, const QByteArray &datagram)
 {
     if (show_packets_)
         Q_EMIT trafficLogLine(TrafficLog::sentCommand(index, datagram));
-    if (socket->write(datagram) != datagram.size()) {
+    if (socket->send(datagram) != datagram.size()) {
         Q_EMIT linkError(S(linkstr::kMy) + socket->errorString());
         return false;
     }
@@ -492,8 +498,8 @@ bool ServerLink::SendCmdPacket(int index, quint16 code, quint16 status, const QB
     if (index < 0 || index >= serverCount())
         return false;
     TSrvRecord &s = srv(index);
-    QUdpSocket *socket = s.cmdSocket;
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+    CommandSocket *socket = s.cmdSocket;
+    if (!socket || !socket->isConnected())
         return false;
     if (data.size() > kCmdDataMax) {
         Q_EMIT linkError(S(linkstr::kMy) + QStringLiteral("%1 > %2").arg(data.size()).arg(kCmdDataMax));
@@ -515,8 +521,8 @@ bool ServerLink::ResendCmdPacket(int index, const QByteArray &header, const QByt
 {
     if (index < 0 || index >= serverCount() || header.size() != kHeaderSize || data.size() > kCmdDataMax)
         return false;
-    QUdpSocket *socket = srv(index).cmdSocket;
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+    CommandSocket *socket = srv(index).cmdSocket;
+    if (!socket || !socket->isConnected())
         return false;
     return transmitCommand(index, socket, header + data);
 }
@@ -737,10 +743,13 @@ void ServerLink::systemPacketFromServer(int index, const QByteArray &, const Sys
             setState(index, SrvState::Opened);
             event(index, 2, 1, S(linkstr::kCmdConnecting));
             // Anything that reached the command socket before it is connected is not the server's.
-            while (s.cmdSocket && s.cmdSocket->hasPendingDatagrams())
-                s.cmdSocket->receiveDatagram(0);
-            if (s.cmdSocket)
-                s.cmdSocket->connectToHost(s.hostAddress, s.cmdPort);
+            if (!s.cmdSocket)
+                return;
+            s.cmdSocket->discardPending();
+            if (s.cmdSocket->connectTo(s.hostAddress, s.cmdPort))
+                commandSocketConnected(index);
+            else
+                networkError(index, s.cmdSocket, s.cmdSocket->error(), s.cmdSocket->errorString());
         }
         return;
     }
@@ -877,19 +886,18 @@ void ServerLink::refused(int index, const SystemPacket &p)
 
 // --- received command packets ---------------------------------------------------------------------
 
-void ServerLink::commandReadyRead(int index, QUdpSocket *socket)
+// One datagram per notification (the notifier comes again while more wait). The socket is connected
+// to the server's command port, so whatever it reads is the server's; before that nothing is.
+void ServerLink::commandReadyRead(int index, CommandSocket *socket)
 {
     if (srv(index).cmdSocket != socket)
         return;
-    const QNetworkDatagram dg = receiveOne(socket, kCmdPacketMax);
-    const TSrvRecord &s = server(index);
-    // Until the open reply names the server's port nothing here is the server's.
-    if (!dg.isValid() || socket->state() != QAbstractSocket::ConnectedState)
+    char buffer[kCmdPacketMax];
+    const qint64 size = socket->receive(buffer, kCmdPacketMax);
+    if (size < 0 || !socket->isConnected())
         return;
-    const QHostAddress from(dg.senderAddress().toIPv4Address());
-    if (from != s.hostAddress || dg.senderPort() != s.cmdPort)
-        return;
-    const QByteArray datagram = dg.data();
+    const QHostAddress &from = server(index).hostAddress;
+    const QByteArray datagram(buffer, size);
     CommandPacket p;
     if (!decodeCommandPacket(datagram, &p).ok()) {
         // Every datagram of the server goes to the traffic log, also one that is then dropped.

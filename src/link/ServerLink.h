@@ -167,8 +167,6 @@ Q_SIGNALS:
     void rackReloaded(int index);
 
 private:
-    enum class SocketKind { System, Command };
-
     TSrvRecord &srv(int index) { return servers_[size_t(index)]; }
     void event(int index, int level, int type, const QString &text);
     QString quotedName(int index) const;
@@ -176,17 +174,18 @@ private:
     static void startTimer(QTimer *t);
     void stopTimers(TSrvRecord &s);
     void closeSockets(TSrvRecord &s);
-    QUdpSocket *newSocket(int index, SocketKind kind);
+    QUdpSocket *newSystemSocket(int index);
+    CommandSocket *newCommandSocket(int index);
 
     void connectAfterDial(int index, const QString &port);
     void systemSocketConnected(int index, quint32 attempt, const QHostAddress &address);
     void systemConnectFailed(int index, int error, const QString &text);
     void commandSocketConnected(int index);
-    void networkError(int index, QUdpSocket *socket, int error, const QString &text);
+    void networkError(int index, const QObject *socket, int error, const QString &text);
 
     bool sendSysPacket(int index, quint16 code, const QByteArray &data, quint16 port);
     void sendOpenRequest(int index, quint16 code, const QString &hostText);
-    bool transmitCommand(int index, QUdpSocket *socket, const QByteArray &datagram);
+    bool transmitCommand(int index, CommandSocket *socket, const QByteArray &datagram);
 
     static QNetworkDatagram receiveOne(QUdpSocket *socket, qint64 maxSize);
     void systemReadyRead(int index, QUdpSocket *socket);
@@ -201,7 +200,7 @@ private:
     // relayed through it.
     bool answersEchoOf(const QHostAddress &from, quint16 fromPort) const;
 
-    void commandReadyRead(int index, QUdpSocket *socket);
+    void commandReadyRead(int index, CommandSocket *socket);
     void commandPacket(int index, const QHostAddress &from, const QByteArray &datagram, const lnk::CommandPacket &p);
     void cmdEchoReply(int index, const lnk::CommandPacket &p);
     void moduleFrame(int index, const QByteArray &datagram, const lnk::CommandPacket &p);

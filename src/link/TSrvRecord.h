@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class CommandSocket;
 class QTimer;
 class QUdpSocket;
 class TStativ;
@@ -42,7 +43,7 @@ struct TSrvRecord {
     qint16 retryLimit = 3;          // "RetryCnt"
     qint32 index = 0;
     QUdpSocket *sysSocket = nullptr;
-    QUdpSocket *cmdSocket = nullptr;
+    CommandSocket *cmdSocket = nullptr;
     QTimer *srvTimer = nullptr;     // interval "Timeout"
     QTimer *activityTimer = nullptr; // interval "ActivityTimeout"
     bool dialEnabled = false;
