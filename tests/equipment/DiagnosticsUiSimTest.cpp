@@ -155,7 +155,7 @@ void DiagnosticsUiSimTest::orderFromTreeAndSubscriberTable()
 
     // The tab shows them, the failing one marked.
     DiagResultsModel *results = ui->page()->resultsModel();
-    QTRY_COMPARE(results->rowCount(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(results->rowCount(), 4, kWait);
     QCOMPARE(results->index(1, DiagResultsModel::ColState).data().toString(), QStringLiteral("Ошибка"));
     QCOMPARE(results->index(2, DiagResultsModel::ColState).data().toString(), QStringLiteral("OK"));
     station.close();
