@@ -115,7 +115,7 @@ void IkVkSimTest::valuesReadWithTheModule()
     // The grid shows it in the row of its table row, at the column of its circuit.
     const IkVkTable::Grid g = IkVkTable::grid(m, d, {});
     QCOMPARE(g.rows[entry / 16].cells[size_t(4 + entry % 16)], value >= 0 ? IkVkTable::valueText(value) : QString());
-    QCOMPARE(QString::fromLatin1(sim_->command(QStringLiteral("ikvk 0 %1 %2 %3").arg(module).arg(table).arg(entry)).toLatin1()),
+    QCOMPARE(sim_->command(QStringLiteral("ikvk 0 %1 %2 %3").arg(module).arg(table).arg(entry)),
              value >= 0 ? QStringLiteral("ok present=1 value=%1").arg(value) : QStringLiteral("ok present=0 value=0"));
 }
 
@@ -154,6 +154,8 @@ void IkVkSimTest::rereadBringsTheExchangesChanges()
     QVERIFY(sim_->commandOk(QStringLiteral("set-ikvk 0 1 ik 32 200")));
     QVERIFY(sim_->commandOk(QStringLiteral("set-ikvk 0 1 vk 32 201")));
     QVERIFY(sim_->commandOk(QStringLiteral("set-ikvk 0 1 vk 643 202")));
+    // A circuit that is not there has no value to change.
+    QVERIFY(sim_->command(QStringLiteral("set-ikvk 0 1 ik 35 7")).startsWith(QLatin1String("error")));
     QSignalSpy refreshed(&station_->mtx32(), &Mtx32Reader::ikVkChanged);
     QCOMPARE(station_->ikVk().reread(mtx32_, 0, 2), IkVkTable::Result::Started);
     QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() == 1, kWait);
