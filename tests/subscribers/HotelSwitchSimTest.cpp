@@ -5,13 +5,14 @@
 // once the module has answered. A write the module refuses leaves its row pending until a later
 // pass; an unknown number is told and left alone; the data source down is told once and the
 // switching goes on when it is back; a status that tries to change the statement changes only its
-// own row.
+// own row; a module busy with a read keeps its queue and its rows wait.
 
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
 #include "events/EventLog.h"
 #include "link/ServerLink.h"
 #include "platform/CodePage.h"
+#include "protocol/Mtx32Reader.h"
 #include "subscribers/HotelSwitch.h"
 #include "support/OdbcSandbox.h"
 #include "support/SimProcess.h"
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void twoRowsSwitchedAfterTheModuleConfirms();
     void refusedWriteStaysPending();
     void statusThatTriesToChangeTheStatement();
+    void busyModuleKeepsItsQueue();
     void dataSourceDownAndBack();
 
 private:
@@ -245,6 +247,27 @@ void HotelSwitchSimTest::statusThatTriesToChangeTheStatement()
     QCOMPARE(table_->rows(), rowsBefore);
     QCOMPARE(table_->current(QStringLiteral("2345603")).first, QStringLiteral("free"));
     QCOMPARE(table_->current(QStringLiteral("2345607")).first, QStringLiteral("guest"));
+}
+
+void HotelSwitchSimTest::busyModuleKeepsItsQueue()
+{
+    // A read of the module runs: the pass leaves its queue alone and its row as it is.
+    QVERIFY(table_->setWanted(QStringLiteral("2345607"), QStringLiteral("free")));
+    TModulesCollectionItem &m = station_->modules().module(index_);
+    station_->mtx32().StartModuleRead(index_, QStringLiteral("проверка"));
+    QCOMPARE(int(m.operationState), 2);
+    const QList<QByteArray> readQueue = m.dataQueue;
+    QVERIFY(sim_->commandOk(QStringLiteral("writes 0 1 reset")));
+    station_->hotel().Hotel1Timer1Timer();
+    QCOMPARE(m.dataQueue, readQueue);
+    QCOMPARE(station_->hotel().pendingCount(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m.operationState), 1, kWait);
+    QCOMPARE(sim_->command(QStringLiteral("writes 0 1")), QStringLiteral("ok"));
+    QCOMPARE(table_->current(QStringLiteral("2345607")).first, QStringLiteral("guest"));
+    // Once the module is idle the next tick switches the line.
+    pass();
+    QCOMPARE(classOf(7), 1);
+    QCOMPARE(table_->current(QStringLiteral("2345607")).first, QStringLiteral("free"));
 }
 
 void HotelSwitchSimTest::dataSourceDownAndBack()
