@@ -1,7 +1,8 @@
 // The IK/VK tab as an operator uses it: the grid of the chosen module and direction with the rows
 // that hold no circuit hidden, the filter that shows one value and keeps its list, a double click
 // that changes a value only with the IK/VK right (typed letters other than hex digits become "0"),
-// a busy module that changes nothing, and "Перечитать" with its preselected rows.
+// a busy module that changes nothing, "Перечитать" with its preselected rows, and "Диагностировать
+// KUV" asking for the packet of the row in the direction shown.
 
 #include "access/AccessRights.h"
 #include "app/StationFixture.h"
@@ -12,7 +13,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -49,6 +52,7 @@ private Q_SLOTS:
     void doubleClickChangesAValueWithTheRight();
     void busyModuleChangesNothing();
     void rereadPreselectsTheCurrentRow();
+    void diagnosisOfTheRowsPacket();
 
 private:
     std::unique_ptr<StationFixture> f_;
@@ -195,6 +199,24 @@ void IkVkPageTest::rereadPreselectsTheCurrentRow()
     QCOMPARE(sent_.size(), 1);
     QCOMPARE(f_->modules().module(index_).dataQueue.size(), 3);
     QCOMPARE(int(f_->modules().module(index_).operationState), 2);
+}
+
+void IkVkPageTest::diagnosisOfTheRowsPacket()
+{
+    // The item is offered with Diagn=1 only; it orders a board test of the packet the row shows.
+    QAction *diagnose = page_->ppmIkVk()->findChild<QAction *>(QStringLiteral("mnuIkVkDiag"));
+    QVERIFY(diagnose);
+    QVERIFY(!diagnose->isVisible());
+    QSignalSpy asked(page_.get(), &IkVkPage::diagnosticsRequested);
+    page_->asgIkVk()->setCurrentCell(0x14, 9);
+    page_->diagnoseClick();
+    QCOMPARE(asked.count(), 1);
+    QCOMPARE(asked.first().value(0).toInt(), index_);
+    QCOMPARE(asked.first().value(1).toInt(), 0x21);
+    page_->cbxIkVk()->setCurrentIndex(1); // the incoming packet of the row
+    page_->asgIkVk()->setCurrentCell(0x14, 4);
+    page_->diagnoseClick();
+    QCOMPARE(asked.last().value(1).toInt(), 0x31);
 }
 
 QTEST_MAIN(IkVkPageTest)
