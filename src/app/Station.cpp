@@ -34,6 +34,8 @@
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
 #include "subscribers/BlackListExchange.h"
+#include "subscribers/HotelSwitch.h"
+#include "subscribers/IkVkTable.h"
 #include "isdn/IsdnExchange.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/DirectoryStrings.h"
@@ -83,6 +85,8 @@ Station::~Station()
     if (events_)
         events_->setModuleResolver({});
     // The readers, the writer and the black list refer to the registry.
+    hotel_.reset();
+    ik_vk_.reset();
     black_list_.reset();
     isdn_.reset();
     lbr8_.reset();
@@ -254,6 +258,8 @@ Station::StartResult Station::initialize()
     connect(mtx32_.get(), &Mtx32Reader::isdnReplyReceived, isdn_.get(), &IsdnExchange::replyReceived);
     connect(mtx32_.get(), &Mtx32Reader::runEnded, isdn_.get(), &IsdnExchange::runEnded);
     connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, isdn_.get(), &IsdnExchange::fullReadStarted);
+    // The IK/VK tables: one value changed or rows re-read through the reader's queues.
+    ik_vk_ = std::make_unique<IkVkTable>(*modules_, op_log_.get());
 
     // The re-crossing journal of earlier runs.
     QString journalError;
@@ -354,6 +360,15 @@ Station::LinkResult Station::createLink()
     connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);
     isdn_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
     connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, isdn_.get(), &IsdnExchange::queueEmptiedBySkip);
+    ik_vk_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
+    ik_vk_->setServerNameLookup(serverName);
+    // Automatic class switching writes classes through the reader's queues and records a status
+    // once the module's answer shows the class taken; its timer runs from here by the settings.
+    hotel_ = std::make_unique<HotelSwitch>(*modules_, *events_, settings_);
+    hotel_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
+    connect(mtx32_.get(), &Mtx32Reader::dataRequestAnswered, hotel_.get(), &HotelSwitch::dataRequestAnswered);
+    connect(mtx32_.get(), &Mtx32Reader::runEnded, hotel_.get(), &HotelSwitch::runEnded);
+    connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, hotel_.get(), &HotelSwitch::fullReadStarted);
     // Every MTX module's replies go to the MTX reader, which decodes them by the module's family;
     // LBR8 frames go to their own protocol, which also takes the modules' reply time-outs.
     connect(link_.get(), &ServerLink::moduleReplyReceived, this,
@@ -435,6 +450,9 @@ void Station::close()
         return;
     closed_ = true;
     Q_EMIT closingStarted();
+    // No switching pass starts while the servers are let go.
+    if (hotel_)
+        hotel_->Hotel1Timer1().stop();
     // Every step runs even when an earlier one fails: a close must always complete. The servers
     // are let go before the stations connected through this one are ended, so that a station
     // turning to its server finds it free.

@@ -15,6 +15,8 @@ class AccessRights;
 class AuditTrail;
 class BlackListExchange;
 class IsdnExchange;
+class IkVkTable;
+class HotelSwitch;
 class CrossJournal;
 class DiagResultCodes;
 class EquipmentTree;
@@ -113,6 +115,13 @@ public:
     // The ISDN blocks of the MTX modules (exists once initialize() has succeeded): the packet list
     // decoded from the image, reads and writes of a packet's block through the request exchange.
     IsdnExchange &isdn() { return *isdn_; }
+    // The IK/VK tables of the MTX modules (exists once initialize() has succeeded): the grid of a
+    // module, one value changed, rows re-read, through the request exchange.
+    IkVkTable &ikVk() { return *ik_vk_; }
+    // Automatic class switching from the status database (created with the link; its timer runs
+    // by the settings).
+    HotelSwitch &hotel() { return *hotel_; }
+    bool hasHotel() const { return bool(hotel_); }
     // The alarm beeper.
     TonePlayer &tones() { return *tones_; }
     // The current user, the right flags and the forced-connection flag; the login check and the
@@ -170,6 +179,8 @@ private:
     std::unique_ptr<Mtx32Writer> mtx32_writer_;
     std::unique_ptr<BlackListExchange> black_list_;
     std::unique_ptr<IsdnExchange> isdn_;
+    std::unique_ptr<IkVkTable> ik_vk_;
+    std::unique_ptr<HotelSwitch> hotel_;
     std::unique_ptr<Lbr8Protocol> lbr8_;
     // Declared before the link, so that it is destroyed after the link that calls it.
     std::unique_ptr<TransparentClients> relay_;

@@ -73,9 +73,12 @@ void MainFormTest::tabsFollowTheSettings()
         QVERIFY2(!form.tabShown(QLatin1String(hidden)), hidden);
     QCOMPARE(form.pageControl()->currentWidget()->objectName(), QStringLiteral("TabSheet7"));
     // Tabs without their window yet cannot be opened, wherever they are shown.
-    for (const char *unbuilt : {"TabSheet4", "TabSheet8", "tsIKVK"})
+    for (const char *unbuilt : {"TabSheet4", "TabSheet8"})
         QVERIFY2(!form.pageControl()->isTabEnabled(form.pageControl()->indexOf(form.tabSheet(QLatin1String(unbuilt)))),
                  unbuilt);
+    // The IK/VK tab has its window: it opens where the settings show it.
+    QVERIFY(form.pageControl()->isTabEnabled(form.pageControl()->indexOf(form.tabSheet(QStringLiteral("tsIKVK")))));
+    QVERIFY(form.tabSheet(QStringLiteral("tsIKVK"))->findChild<QWidget *>(QStringLiteral("asgIkVk")));
     // The ISDN tab opens with the ISDN option only.
     QCOMPARE(form.pageControl()->isTabEnabled(form.pageControl()->indexOf(form.tabSheet(QStringLiteral("TabSheet9")))),
              ini.contains("ISDN=1"));

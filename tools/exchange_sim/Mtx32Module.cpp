@@ -345,6 +345,20 @@ std::optional<QString> Mtx32Module::control(const QString &verb, const QStringLi
         const int t = table == QLatin1String("ik") ? 1 : 2;
         return ok(QStringLiteral("present=%1 value=%2").arg(truth_.trunkPresent(t, int(*k)) ? 1 : 0).arg(truth_.trunkValue(t, int(*k))));
     }
+    if (verb == QLatin1String("set-ikvk")) {
+        // The exchange's own staff change a circuit's value: a station sees it at its next read.
+        const QString table = args.value(0);
+        const auto k = number(1, 0, truth_.rows() * 16 - 1);
+        const auto v = number(2, 0, 255);
+        const int t = table == QLatin1String("ik") ? 1 : 2;
+        if (args.size() != 3 || !k || !v || (table != QLatin1String("ik") && table != QLatin1String("vk")))
+            return fail(QStringLiteral("usage: set-ikvk S M ik|vk ENTRY VALUE (row * 16 + circuit, 0..255)"));
+        if (!truth_.trunkPresent(t, int(*k)))
+            return fail(QStringLiteral("no such circuit"));
+        truth_.setTrunkValue(t, int(*k), quint8(*v));
+        regenerateImage();
+        return ok(QStringLiteral("present=1 value=%1").arg(*v));
+    }
     if (verb == QLatin1String("blacklist") || verb == QLatin1String("set-blacklist")) {
         const bool set = verb == QLatin1String("set-blacklist");
         const auto n = number(0, 0, 99999);

@@ -14,6 +14,7 @@
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
 #include "terminal/ui/TerminalUi.h"
+#include "subscribers/ui/HotelUi.h"
 
 #include "platform/ui/FrameThrottle.h"
 
@@ -141,6 +142,7 @@ int runZelvar(int argc, char **argv)
     auto *equipmentUi = new EquipmentUi(mainForm, station);
     new DiagnosticsUi(mainForm, station, *equipmentUi);
     new TerminalUi(mainForm, station);
+    new HotelUi(mainForm, station);
     QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
         mainForm.showNormal();
         mainForm.raise();

@@ -17,6 +17,7 @@
 #include "subscribers/ui/BlackListPage.h"
 #include "isdn/ui/IsdnPage.h"
 #include "subscribers/ui/ClassOfServicePage.h"
+#include "subscribers/ui/IkVkPage.h"
 #include "subscribers/ui/SubscribersPage.h"
 #include "subscribers/ui/TCrossForm.h"
 
@@ -160,10 +161,9 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         setTabShown(QLatin1String(hidden), false);
     setTabShown(QStringLiteral("TabSheet5"), s.event == 1);
     setTabShown(QStringLiteral("TabSheet8"), s.term == 1);
-    // Trace and IK/VK have no window yet: where the settings and rights show their tabs, the tabs
-    // stay disabled until the windows come. The terminal tab is enabled by its window, which comes
-    // with the link.
-    for (const char *unbuilt : {"TabSheet4", "TabSheet8", "tsIKVK"})
+    // Trace has no window yet: where the settings and rights show its tab, the tab stays disabled
+    // until the window comes. The terminal tab is enabled by its window, which comes with the link.
+    for (const char *unbuilt : {"TabSheet4", "TabSheet8"})
         PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QLatin1String(unbuilt))), false);
     // The ISDN tab works with the ISDN option only.
     PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QStringLiteral("TabSheet9"))), s.isdn == 1);
@@ -197,6 +197,11 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         isdn_page_ = new IsdnPage(station_, isdn);
         isdn->layout()->addWidget(isdn_page_);
         connect(module_selectors_, &ModuleSelectors::refilled, isdn_page_, &IsdnPage::selectorsRefilled);
+        // The IK/VK tab; its selectors are filled with the others and it is drawn when they are.
+        QWidget *ikVk = tabSheet(QStringLiteral("tsIKVK"));
+        ik_vk_page_ = new IkVkPage(station_, ikVk);
+        ikVk->layout()->addWidget(ik_vk_page_);
+        connect(module_selectors_, &ModuleSelectors::ikVkViewRefreshRequested, ik_vk_page_, &IkVkPage::cbxIkVkMOduleChange);
         // Saved classes: the module is listed as not written, and the service grid of the
         // subscriber tab shows them.
         connect(classes_page_, &ClassOfServicePage::moduleDataEdited, &station_.modules(), &ModuleRegistry::UpdateModuleData);

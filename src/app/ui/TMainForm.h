@@ -23,6 +23,7 @@ class TfrmTasks;
 class AccessUi;
 class BlackListPage;
 class IsdnPage;
+class IkVkPage;
 class ClassOfServicePage;
 
 // The main window "Vexa Orsen": the page control with the tabs of the subsystems, the main menu
@@ -67,6 +68,7 @@ public:
     ClassOfServicePage *classOfServicePage() const { return classes_page_; }
     BlackListPage *blackListPage() const { return black_list_page_; }
     IsdnPage *isdnPage() const { return isdn_page_; }
+    IkVkPage *ikVkPage() const { return ik_vk_page_; }
     // The window of unwritten data "Данные не записаны"; null without a module registry. The
     // equipment tree's write commands call its WriteModuleChanges (MTX) or RemoveModule (LBR8).
     TfrmNotWritedData *frmNotWritedData() const { return frmNotWritedData_; }
@@ -165,6 +167,7 @@ private:
     ClassOfServicePage *classes_page_ = nullptr;
     BlackListPage *black_list_page_ = nullptr;
     IsdnPage *isdn_page_ = nullptr;
+    IkVkPage *ik_vk_page_ = nullptr;
     QWidget *shown_tab_ = nullptr;
     bool settling_tabs_ = false;
     TfrmNotWritedData *frmNotWritedData_ = nullptr;

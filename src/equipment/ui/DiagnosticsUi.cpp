@@ -14,6 +14,7 @@
 #include "events/EventLog.h"
 #include "link/ServerLink.h"
 #include "link/TSrvRecord.h"
+#include "subscribers/ui/IkVkPage.h"
 #include "subscribers/ui/SubscribersPage.h"
 
 #include <QLayout>
@@ -44,6 +45,8 @@ DiagnosticsUi::DiagnosticsUi(TMainForm &main, Station &station, EquipmentUi &equ
     connect(order, &QPushButton::clicked, this, &DiagnosticsUi::btnOrderDiagClick);
     if (SubscribersPage *subscribers = main_.subscribersPage())
         connect(subscribers, &SubscribersPage::diagnosticsRequested, this, &DiagnosticsUi::orderForSubscriber);
+    if (IkVkPage *ikVk = main_.ikVkPage())
+        connect(ikVk, &IkVkPage::diagnosticsRequested, this, &DiagnosticsUi::orderForBoard);
 }
 
 void DiagnosticsUi::btnOrderDiagClick()
@@ -78,4 +81,14 @@ void DiagnosticsUi::orderForSubscriber(int position)
     if (dialog.exec() != QDialog::Accepted)
         return;
     station_.diagnostics().AddOrder(diagBuilder(station_).forSubscriber(position, dialog.diagType(), dialog.execTime()));
+}
+
+void DiagnosticsUi::orderForBoard(int moduleIndex, int packet)
+{
+    if (!station_.modules().isValidIndex(moduleIndex))
+        return;
+    TfrmDiagOrder dialog(false, &main_);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    station_.diagnostics().AddOrder(diagBuilder(station_).forBoard(moduleIndex, packet, dialog.execTime()));
 }
