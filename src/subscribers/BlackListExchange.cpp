@@ -15,8 +15,8 @@ Q_LOGGING_CATEGORY(lcBlackList, "subscribers.blacklist", QtWarningMsg)
 
 namespace {
 
-constexpr quint8 kOpRead = 0x07;
-constexpr quint8 kOpWrite = 0x87;
+constexpr quint8 kBlackListOpRead = 0x07;
+constexpr quint8 kBlackListOpWrite = 0x87;
 constexpr int kNumbers = 100000;   // five digits
 
 QByteArray numberBody(quint8 operation, quint8 operand, int number)
@@ -61,11 +61,11 @@ BlackListExchange::BlackListExchange(ModuleRegistry &registry, OperatorLog *opLo
 
 BlackListExchange::~BlackListExchange() = default;
 
-QByteArray BlackListExchange::readRequest(int number) { return numberBody(kOpRead, 0x00, number); }
+QByteArray BlackListExchange::readRequest(int number) { return numberBody(kBlackListOpRead, 0x00, number); }
 
 QByteArray BlackListExchange::flagRequest(int number, Flag flag, bool set)
 {
-    return numberBody(kOpWrite, flagOperand(flag, set), number);
+    return numberBody(kBlackListOpWrite, flagOperand(flag, set), number);
 }
 
 int BlackListExchange::replyNumber(const QByteArray &r)
@@ -245,7 +245,7 @@ void BlackListExchange::replyReceived(int moduleIndex, const QByteArray &reply, 
         const int i = number - run.from;
         if (i >= 0 && size_t(i) < run.numbersAnswered.size())
             run.numbersAnswered[size_t(i)] = true;
-    } else if (reply.size() > 9 && quint8(reply[3]) == kOpWrite) {
+    } else if (reply.size() > 9 && quint8(reply[3]) == kBlackListOpWrite) {
         // The answer repeats the operand of its request: which flag, and what it was to become.
         // One too short to carry the number and the flags confirms nothing.
         const quint8 operand = quint8(reply[4]);
