@@ -10,6 +10,7 @@
 #include "platform/ui/TitleFitter.h"
 #include "app/ui/TMainForm.h"
 #include "equipment/ui/DiagnosticsUi.h"
+#include "equipment/ui/TracingUi.h"
 #include "equipment/ui/EquipmentUi.h"
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
@@ -141,6 +142,7 @@ int runZelvar(int argc, char **argv)
     auto *equipmentUi = new EquipmentUi(mainForm, station);
     new DiagnosticsUi(mainForm, station, *equipmentUi);
     new TerminalUi(mainForm, station);
+    new TracingUi(mainForm, station);
     QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
         mainForm.showNormal();
         mainForm.raise();

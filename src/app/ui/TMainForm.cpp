@@ -160,8 +160,8 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         setTabShown(QLatin1String(hidden), false);
     setTabShown(QStringLiteral("TabSheet5"), s.event == 1);
     setTabShown(QStringLiteral("TabSheet8"), s.term == 1);
-    // Trace and IK/VK have no window yet: where the settings and rights show their tabs, the tabs
-    // stay disabled until the windows come. The terminal tab is enabled by its window, which comes
+    // IK/VK has no window yet: where the settings and rights show its tab, the tab stays disabled
+    // until the window comes. The terminal and trace tabs are enabled by their windows, which come
     // with the link.
     for (const char *unbuilt : {"TabSheet4", "TabSheet8", "tsIKVK"})
         PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QLatin1String(unbuilt))), false);
