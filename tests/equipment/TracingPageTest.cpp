@@ -91,7 +91,8 @@ void TracingPageTest::boxesMakeTheRange()
     QCOMPARE(cell(page_->kitGrid(), 2, 0), QStringLiteral("3FF"));
     QCOMPARE(cell(page_->kitGrid(), 2, 1), QStringLiteral("Ик"));
     QCOMPARE(page_->kitGrid()->horizontalHeaderItem(3)->text(), QStringLiteral("Сост. соединения"));
-    QCOMPARE(page_->kitGrid()->columnWidth(5), 110);
+    QVERIFY(page_->kitGrid()->columnWidth(5) >= 110);
+    QCOMPARE(page_->kitGrid()->columnWidth(0), 40);
 }
 
 void TracingPageTest::dragWatchesAKit()

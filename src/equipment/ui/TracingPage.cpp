@@ -116,8 +116,9 @@ void TracingPage::setUpGrid(QTableWidget *grid, bool withLog)
         captions << QString();
     grid->setColumnCount(int(captions.size()));
     grid->setHorizontalHeaderLabels(captions);
+    // The captions stay legible whatever the font.
     for (int c = 0; c < captions.size(); ++c)
-        grid->setColumnWidth(c, kTracingColumnWidths[c]);
+        grid->setColumnWidth(c, qMax(kTracingColumnWidths[c], grid->fontMetrics().horizontalAdvance(captions[c]) + 16));
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(kTracingRowHeight);
@@ -190,7 +191,7 @@ void TracingPage::rebuild()
         fillRow(acgPaintStat_, r, watched[r]);
         auto *log = new QPushButton(QStringLiteral("log"));
         log->setObjectName(QStringLiteral("btnTraceLog%1").arg(r + 1));
-        log->setFixedSize(kTracingColumnWidths[7], 20);
+        log->setFixedSize(acgPaintStat_->columnWidth(KitTracing::ColumnCount), 20);
         connect(log, &QPushButton::clicked, this, [this, r] { showTraceLog(r + 1); });
         acgPaintStat_->setCellWidget(r, KitTracing::ColumnCount, log);
     }

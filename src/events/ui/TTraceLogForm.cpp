@@ -7,6 +7,7 @@
 #include "platform/ui/Named.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int kTraceRowHeight = 21;
@@ -61,7 +63,11 @@ TTraceLogForm::TTraceLogForm(const KitTracing &tracing, QWidget *parent) : QDial
     toolbarLayout->addStretch();
 
     auto *left = new QWidget(this);
-    left->setFixedWidth(71);
+    // 71 pixels, or what the captions need in the font at hand.
+    const QFontMetrics fm = fontMetrics();
+    left->setFixedWidth(std::max({71, fm.horizontalAdvance(S(tracing::kLine).arg(QStringLiteral("8*"))) + 28,
+                              fm.horizontalAdvance(S(tracing::kFromFile)) + 20,
+                              fm.horizontalAdvance(S(tracing::kFromFileMark) + u'*') + 20}));
     AButtonSG_ = named(new QTableWidget(1, 1, left), "AButtonSG");
     AButtonSG_->horizontalHeader()->hide();
     AButtonSG_->verticalHeader()->hide();
