@@ -455,6 +455,7 @@ Station::LinkResult Station::createLink()
         return serverNr >= 0 && serverNr < link_->serverCount() && link_->server(serverNr).state == SrvState::Connected;
     });
     connect(mtx32_.get(), &Mtx32Reader::statisticsSampleReceived, tracing_.get(), &KitTracing::sampleReceived);
+    connect(mtx32_.get(), &Mtx32Reader::subscribersChanged, tracing_.get(), &KitTracing::subscribersChanged);
     connect(requests_.get(), &ModuleRequests::exchangeAbortRequested, tracing_.get(),
             [this](int index) { tracing_->requestGivenUp(index); });
     tracing_->startTimer(settings_.stativRePaint);

@@ -128,6 +128,16 @@ void KitTracing::setCount(int count)
     rangeRebuild();
 }
 
+void KitTracing::subscribersChanged(int moduleIndex)
+{
+    if (moduleIndex != module_ || kind_ != KindSubscriber)
+        return;
+    const QString chosen = start_items_.value(start_index_);
+    fillStartItems();
+    start_index_ = qMax<int>(0, int(start_items_.indexOf(chosen)));
+    Q_EMIT layoutChanged();
+}
+
 void KitTracing::clearWatched()
 {
     watched_rows_.clear();

@@ -98,6 +98,9 @@ public Q_SLOTS:
     void setStart(int index);
     // Another number of kits (clamped to 1..16, and to the kits left after the start kit).
     void setCount(int count);
+    // The module's subscriber records changed (a read ended): the start box of subscriber kits
+    // lists them anew, the chosen start kit kept.
+    void subscribersChanged(int moduleIndex);
     // "Очистить": every watched kit and its trace line removed; the range set up again.
     void clearWatched();
     // One tick of the poll timer.

@@ -8,6 +8,8 @@
 #include "app/StationFixture.h"
 #include "equipment/KitTracing.h"
 #include "equipment/TalkCodeTable.h"
+#include "equipment/TracingStrings.h"
+#include "platform/LanguageFile.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "protocol/Mtx32Reader.h"
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void pollTimerConditions();
     void hiddenTabPollsOnlyWatchedKits();
     void requestGivenUpMarksTheKit();
+    void everyTextHasItsEnglish();
 
 private:
     int addModule(int moduleNr, bool mtx128 = false);
@@ -209,6 +212,14 @@ void KitTracingTest::subscriberKitsInListOrder()
     QCOMPARE(tracing_->count(), 3);
     QCOMPARE(tracing_->kitRows()[1][KitTracing::ColKit], QStringLiteral("06"));
     QCOMPARE(tracing_->kitRows()[2][KitTracing::ColKind], QStringLiteral("Jq"));
+    // Lines read later join the start box; the chosen start kit stays.
+    f_->modules().findOrAddSubscriber(index, 0x101);
+    tracing_->subscribersChanged(other);
+    QCOMPARE(tracing_->startItems().size(), 4);
+    tracing_->subscribersChanged(index);
+    QCOMPARE(tracing_->startItems().last(), QStringLiteral("101"));
+    QCOMPARE(tracing_->startIndex(), 2);
+    QCOMPARE(tracing_->kitRows().size(), 3);
     // "None" hides the grid and polls nothing.
     tracing_->setStart(0);
     QVERIFY(!tracing_->kitGridShown());
@@ -422,6 +433,16 @@ void KitTracingTest::requestGivenUpMarksTheKit()
     m.pendingRequest = hex("b0 22 01 00 05 00");
     tracing_->requestGivenUp(index);
     QCOMPARE(m.pollingQueue.first(), KitTracing::statisticsRequest(6, 2));
+}
+
+void KitTracingTest::everyTextHasItsEnglish()
+{
+    const LanguageFile english = LanguageFile::load(qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/lang/English.lng"));
+    QVERIFY(english.exists());
+    const QHash<QString, QString> strings = english.strings();
+    for (const StringKey &k : tracing::kAll)
+        QVERIFY2(!strings.value(QLatin1String(k.key)).isEmpty(), k.key);
+    QCOMPARE(strings.value(QStringLiteral("STR919")).arg(3), QStringLiteral("Line 3"));
 }
 
 QTEST_GUILESS_MAIN(KitTracingTest)

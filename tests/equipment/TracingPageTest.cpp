@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void dragWatchesAKit();
     void samplesRepaintOnceAFrame();
     void hiddenTabPollsWatchedKitsOnly();
+    void refilledSelectorKeepsTheTracedModule();
 
 private:
     QString cell(QTableWidget *grid, int row, int column) const
@@ -167,6 +169,28 @@ void TracingPageTest::hiddenTabPollsWatchedKitsOnly()
     QVERIFY(!tracing_->rangePolled());
     page_->show();
     QVERIFY(tracing_->rangePolled());
+}
+
+void TracingPageTest::refilledSelectorKeepsTheTracedModule()
+{
+    const int second = f_->modules().AddModule(0, 2, 2);
+    f_->modules().module(second).dataState = 1;
+    auto refill = [this] {
+        const QSignalBlocker block(page_->moduleBox());
+        page_->moduleBox()->clear();
+        page_->moduleBox()->addItems(f_->modules().moduleSelectorNames());
+        page_->moduleBox()->setCurrentIndex(0);   // as the selectors do
+        page_->selectorsRefilled();
+    };
+    refill();
+    page_->moduleBox()->setCurrentIndex(1);
+    QCOMPARE(tracing_->chosenModule(), second);
+    QCOMPARE(tracing_->watch(5, QStringLiteral("Jq")), KitTracing::WatchResult::Added);
+    // Another module's read refills the selectors: the watch goes on.
+    refill();
+    QCOMPARE(page_->moduleBox()->currentIndex(), 1);
+    QCOMPARE(tracing_->chosenModule(), second);
+    QCOMPARE(tracing_->watchedRows().size(), 1);
 }
 
 QTEST_MAIN(TracingPageTest)

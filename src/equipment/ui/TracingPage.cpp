@@ -144,6 +144,17 @@ void TracingPage::fillRow(QTableWidget *grid, int row, const QStringList &cells)
 
 void TracingPage::selectorsRefilled()
 {
+    // A refill selects the first module; the module being traced stays chosen while it is listed,
+    // so that another module's read never ends the operator's watches.
+    const int traced = tracing_.chosenModule();
+    if (registry_.isValidIndex(traced)) {
+        const int item = cbxPaintModule_->findText(registry_.module(traced).name);
+        if (item >= 0 && ModuleSelectors::moduleOfItem(registry_, item, cbxPaintModule_->itemText(item)) == traced) {
+            const QSignalBlocker block(cbxPaintModule_);
+            cbxPaintModule_->setCurrentIndex(item);
+            return;
+        }
+    }
     moduleChosen();
 }
 

@@ -39,8 +39,8 @@ public:
     std::function<void(TTraceLogForm *)> openTraceLog;
 
 public Q_SLOTS:
-    // The module selectors were refilled: a module box that now names another module changes the
-    // module.
+    // The module selectors were refilled: the traced module is chosen again while it is listed;
+    // else the module the box now names is traced.
     void selectorsRefilled();
     // A drag begins on data row `row` of the kit grid (-1: outside the data rows).
     void beginDrag(int row);
