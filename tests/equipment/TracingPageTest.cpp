@@ -140,6 +140,7 @@ void TracingPageTest::dragWatchesAKit()
     clear->trigger();
     QCOMPARE(page_->watchedGrid()->rowCount(), 1);
     QVERIFY(cell(page_->watchedGrid(), 0, 0).isEmpty());
+    QVERIFY(!page_->watchedGrid()->cellWidget(0, KitTracing::ColumnCount));
     QVERIFY(tracing_->traceLines().isEmpty());
     QCOMPARE(page_->kitGrid()->rowCount(), 1);   // the range is set up again, as for a new start
 }

@@ -198,6 +198,8 @@ void TracingPage::rebuild()
     const QList<QStringList> &watched = tracing_.watchedRows();
     acgPaintStat_->clearContents();
     acgPaintStat_->setRowCount(qMax(1, int(watched.size())));
+    if (watched.isEmpty())
+        acgPaintStat_->removeCellWidget(0, KitTracing::ColumnCount);
     for (int r = 0; r < watched.size(); ++r) {
         fillRow(acgPaintStat_, r, watched[r]);
         auto *log = new QPushButton(QStringLiteral("log"));
