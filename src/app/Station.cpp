@@ -12,6 +12,9 @@
 #include "equipment/DiagResultCodes.h"
 #include "equipment/DiagnosticsStrings.h"
 #include "equipment/TDiagManager.h"
+#include "equipment/KitTracing.h"
+#include "equipment/TalkCodeTable.h"
+#include "equipment/TracingStrings.h"
 #include "equipment/EquipmentTree.h"
 #include "equipment/RackFileStrings.h"
 #include "equipment/RackPositions.h"
@@ -73,10 +76,14 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
     cross_ = std::make_unique<CrossJournal>();
     diag_codes_ = std::make_unique<DiagResultCodes>();
+    tracing::registerStrings();
+    talk_codes_ = std::make_unique<TalkCodeTable>();
 }
 
 Station::~Station()
 {
+    // Kit tracing refers to the registry.
+    tracing_.reset();
     // Diagnostics refer to the registry.
     diag_.reset();
     // A load of the directory still under way ends first (its end is announced to this station).
@@ -171,6 +178,20 @@ Station::StartResult Station::initialize()
         break;
     case DiagResultCodes::LoadResult::MissingColumns:
         events_->AddEvent(1, 2, -1, -1, S(diagnostics::kCodesMissingColumns).arg(resultCodes, diag_codes_->missingColumns().join(QLatin1String(", "))));
+        break;
+    }
+
+    // The call-state codes of kit tracing, when the file exists; a state they lack shows "???".
+    const QString talkCodes = dir_.file(settings_.talkCodes);
+    switch (talk_codes_->load(talkCodes)) {
+    case TalkCodeTable::LoadResult::Loaded:
+    case TalkCodeTable::LoadResult::Missing:
+        break;
+    case TalkCodeTable::LoadResult::Unreadable:
+        events_->AddEvent(1, 2, -1, -1, S(tracing::kTalkCodesUnreadable).arg(talkCodes));
+        break;
+    case TalkCodeTable::LoadResult::MissingColumns:
+        events_->AddEvent(1, 2, -1, -1, S(tracing::kTalkCodesMissingColumns).arg(talkCodes, QStringLiteral("Index, Code")));
         break;
     }
 
@@ -441,6 +462,18 @@ Station::LinkResult Station::createLink()
     connect(mtx32_.get(), &Mtx32Reader::moduleBranchRebuildRequested, equipment_.get(), &EquipmentTree::RebuildModuleBranch);
     connect(lbr8_.get(), &Lbr8Protocol::moduleBranchRebuildRequested, equipment_.get(), &EquipmentTree::RebuildModuleBranch);
     connect(mtx32_.get(), &Mtx32Reader::boardStateReported, equipment_.get(), &EquipmentTree::setBoardState);
+    // Kit tracing polls through the request exchange and takes the statistics samples of the MTX
+    // reader; a statistics request given up marks its kit.
+    tracing_ = std::make_unique<KitTracing>(*modules_, settings_, *talk_codes_, events_.get());
+    tracing_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
+    tracing_->setServerConnected([this](int serverNr) {
+        return serverNr >= 0 && serverNr < link_->serverCount() && link_->server(serverNr).state == SrvState::Connected;
+    });
+    connect(mtx32_.get(), &Mtx32Reader::statisticsSampleReceived, tracing_.get(), &KitTracing::sampleReceived);
+    connect(mtx32_.get(), &Mtx32Reader::subscribersChanged, tracing_.get(), &KitTracing::subscribersChanged);
+    connect(requests_.get(), &ModuleRequests::exchangeAbortRequested, tracing_.get(),
+            [this](int index) { tracing_->requestGivenUp(index); });
+    tracing_->startTimer(settings_.stativRePaint);
     return LinkResult::Ok;
 }
 
@@ -483,6 +516,8 @@ void Station::close()
         modules_->stopTimers();
     if (task_list_)
         task_list_->stop();
+    if (tracing_)
+        tracing_->timer()->stop();
     closing_ = true;
     if (modules_)
         modules_->setClosing(true);

@@ -17,6 +17,8 @@ class BlackListExchange;
 class IsdnExchange;
 class IkVkTable;
 class HotelSwitch;
+class KitTracing;
+class TalkCodeTable;
 class CrossJournal;
 class DiagResultCodes;
 class EquipmentTree;
@@ -149,6 +151,11 @@ public:
     // Saves the orders under today's name and the results of every day since the start in their
     // day's file; a failure is told as an event.
     void saveDiagnostics();
+    // The call-state codes of kit tracing (the file named by TalkCodes, loaded by initialize()) and
+    // kit tracing itself (created with the link, its poll timer running).
+    const TalkCodeTable &talkCodes() const { return *talk_codes_; }
+    KitTracing &tracing() { return *tracing_; }
+    bool hasTracing() const { return bool(tracing_); }
     bool closing() const { return closing_; }
 
     // Lines of the error list appended to DATA/errors.log at close.
@@ -195,6 +202,8 @@ private:
     std::unique_ptr<CrossJournal> cross_;
     std::unique_ptr<DiagResultCodes> diag_codes_;
     std::unique_ptr<TDiagManager> diag_;
+    std::unique_ptr<TalkCodeTable> talk_codes_;
+    std::unique_ptr<KitTracing> tracing_;
     QDate diag_start_day_;
     QString op_log_path_, diag_path_, diag_res_path_;
     std::function<QStringList()> error_list_;

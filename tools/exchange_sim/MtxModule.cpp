@@ -12,6 +12,35 @@ MtxModule::MtxModule(const ModuleDescription &description) : SimModule(descripti
 
 bool MtxModule::configure(QString *error)
 {
+    // "kits": [{"kind": "jq", "kit": 5, "state": "talk", "partner": 7, ...}, ...]
+    const QJsonValue kits = description().json.value(QStringLiteral("kits"));
+    if (!kits.isUndefined()) {
+        if (!kits.isArray()) {
+            *error = QStringLiteral("kits: a list of kit states");
+            return false;
+        }
+        for (const QJsonValue &v : kits.toArray()) {
+            const QJsonObject o = v.toObject();
+            const auto kind = kitKindCode(o.value(QStringLiteral("kind")).isString() ? o.value(QStringLiteral("kind")).toString()
+                                                                                     : QString::number(o.value(QStringLiteral("kind")).toInt(-1)));
+            const auto kit = jsonInteger(o.value(QStringLiteral("kit")));
+            if (!kind || !kit || *kit < 0 || *kit > 0xFFFF) {
+                *error = QStringLiteral("kits: kind jq|ik|vk (2, 6, 7) and kit 0..65535");
+                return false;
+            }
+            QStringList words{o.value(QStringLiteral("state")).toString(QStringLiteral("idle"))};
+            for (const char *key : {"code", "address", "trunk", "partner", "direction"})
+                if (o.contains(QLatin1String(key)))
+                    words << QLatin1String(key) + u'=' + QString::number(o.value(QLatin1String(key)).toInt());
+            KitState state;
+            QString why;
+            if (!applyKitWords(state, int(*kit), words, &why)) {
+                *error = QStringLiteral("kits: ") + why;
+                return false;
+            }
+            kits_.insert(kitKey(*kind, int(*kit)), state);
+        }
+    }
     // "diagnostics": [{"packet": P, "line": L, "answer": "fail 3 0x35 0x25", "delayMs": 500}, ...]
     const QJsonValue diagnostics = description().json.value(QStringLiteral("diagnostics"));
     if (!diagnostics.isUndefined()) {
@@ -59,6 +88,8 @@ bool MtxModule::configure(QString *error)
 
 std::optional<QString> MtxModule::control(const QString &verb, const QStringList &args)
 {
+    if (verb == QLatin1String("kit"))
+        return kitControl(args);
     if (verb != QLatin1String("board"))
         return verb == QLatin1String("diag") ? diagControl(args) : std::nullopt;
     const qint64 number = parseNumber(args.value(0)).value_or(-1);
@@ -122,6 +153,8 @@ std::optional<QByteArray> MtxModule::answerRequest(QByteArrayView body)
         return answerMemoryRead(body);
     if (group == 0x21 && operation == 0x01 && body.size() >= 6)
         return answerBoardPoll(body);
+    if (group == 0x22 && operation == 0x02 && body.size() >= 6)
+        return answerStatistics(body);
     if (group == 0x22 && operation == 0x05 && body.size() >= 8) {
         // Line swap: acknowledged as done (status bytes 01 00 after the two line numbers).
         QByteArray reply = body.first(8).toByteArray();
@@ -245,6 +278,93 @@ QList<QByteArray> MtxModule::answerDiagnosis(QByteArrayView body)
         replies.append(r);
     }
     return replies;
+}
+
+// ---- Statistics ----------------------------------------------------------------------------------
+
+QByteArray MtxModule::answerStatistics(QByteArrayView body) const
+{
+    const int kind = quint8(body[3]);
+    const int kit = quint8(body[4]) | quint8(body[5]) << 8;
+    const KitState s = kits_.value(kitKey(kind, kit));
+    QByteArray reply = body.first(6).toByteArray();
+    reply.append(2, '\0');
+    reply.append(char(s.address & 0xFF)).append(char(s.address >> 8 & 0xFF));
+    reply.append(char(s.code & 0xFF)).append('\0');
+    reply.append(char(s.trunk & 0xFF)).append(char(s.trunk >> 8 & 0x0F));
+    reply.append(char(s.partner & 0xFF)).append(char(s.partner >> 8 & 0x0F));
+    reply.append(char(s.direction & 0xFF));
+    reply.resize(24, '\0');
+    return reply;
+}
+
+std::optional<int> MtxModule::kitKindCode(const QString &text)
+{
+    const QString t = text.toLower();
+    if (t == QLatin1String("jq") || t == QLatin1String("2"))
+        return 2;
+    if (t == QLatin1String("ik") || t == QLatin1String("6"))
+        return 6;
+    if (t == QLatin1String("vk") || t == QLatin1String("7"))
+        return 7;
+    return std::nullopt;
+}
+
+bool MtxModule::applyKitWords(KitState &state, int kit, const QStringList &words, QString *error)
+{
+    // A kit in a connection has a switching-field address; one is made up when none is given.
+    const int madeUpAddress = 0x1000 | (kit & 0x0FFF);
+    for (const QString &word : words) {
+        if (word == QLatin1String("idle")) {
+            state = KitState();
+        } else if (word == QLatin1String("dial") || word == QLatin1String("talk") || word == QLatin1String("released")) {
+            state.code = word == QLatin1String("dial") ? 1 : word == QLatin1String("talk") ? 2 : 3;
+            if (state.address == 0)
+                state.address = madeUpAddress;
+        } else {
+            const qsizetype eq = word.indexOf(u'=');
+            const QString key = word.left(eq);
+            const qint64 value = eq > 0 ? parseNumber(word.mid(eq + 1)).value_or(-1) : -1;
+            const qint64 limit = key == QLatin1String("address") ? 0xFFFF : key == QLatin1String("code") || key == QLatin1String("direction") ? 0xFF : 0x0FFF;
+            if (value < 0 || value > limit) {
+                *error = QStringLiteral("kit words: idle|dial|talk|released, code=0..255 address=0..65535 trunk=0..4095 partner=0..4095 direction=0..255");
+                return false;
+            }
+            int *field = key == QLatin1String("code")      ? &state.code
+                         : key == QLatin1String("address") ? &state.address
+                         : key == QLatin1String("trunk")   ? &state.trunk
+                         : key == QLatin1String("partner") ? &state.partner
+                         : key == QLatin1String("direction") ? &state.direction
+                                                             : nullptr;
+            if (!field) {
+                *error = QStringLiteral("kit: unknown field ") + key;
+                return false;
+            }
+            *field = int(value);
+        }
+    }
+    return true;
+}
+
+QString MtxModule::kitAnswer(int kindCode, int kit) const
+{
+    const KitState s = kits_.value(kitKey(kindCode, kit));
+    return QStringLiteral("ok kind=%1 kit=%2 address=%3 code=%4 trunk=%5 partner=%6 direction=%7")
+        .arg(kindCode).arg(kit).arg(s.address).arg(s.code).arg(s.trunk).arg(s.partner).arg(s.direction);
+}
+
+std::optional<QString> MtxModule::kitControl(const QStringList &args)
+{
+    const auto kind = kitKindCode(args.value(0));
+    const auto kit = parseNumber(args.value(1));
+    if (!kind || !kit || *kit < 0 || *kit > 0xFFFF)
+        return QStringLiteral("error usage: kit S M jq|ik|vk KIT [idle|dial|talk|released] [code=N] [address=A] [trunk=T] [partner=P] [direction=D]");
+    KitState state = kits_.value(kitKey(*kind, int(*kit)));
+    QString why;
+    if (!applyKitWords(state, int(*kit), args.mid(2), &why))
+        return QStringLiteral("error ") + why;
+    kits_.insert(kitKey(*kind, int(*kit)), state);
+    return kitAnswer(*kind, int(*kit));
 }
 
 } // namespace sim

@@ -47,6 +47,12 @@ protected:
     // answer, each the command's eight bytes followed by code, step, range and value.
     QList<QByteArray> answerDiagnosis(QByteArrayView body);
 
+    // Statistics request B0 22 02 kind kitLo kitHi: the request's six bytes, two zero bytes, the
+    // switching-field address (2 bytes), the state code and a zero byte, the own trunk kit and the
+    // partner kit (2 bytes each, 12 bits), the direction, then zeros to 24 bytes; a kit nobody set
+    // is idle (address 0).
+    QByteArray answerStatistics(QByteArrayView body) const;
+
 private:
     struct DiagAnswer {
         quint8 code = 0, step = 0, range = 0, value = 0;
@@ -58,9 +64,24 @@ private:
     static std::optional<DiagPlan> parseDiagPlan(const QStringList &words, QString *error);
     std::optional<QString> diagControl(const QStringList &args);
 
+    // The connection a kit takes part in, as its statistics sample tells it.
+    struct KitState {
+        int address = 0;     // 0: no connection
+        int code = 0;        // call-state code
+        int trunk = 0, partner = 0, direction = 0;
+    };
+    static quint32 kitKey(int kindCode, int kit) { return quint32(kindCode) << 16 | quint32(kit); }
+    // `kit S M KIND KIT [idle|dial|talk|released] [code=N] [address=A] [trunk=T] [partner=P] [direction=D]`
+    std::optional<QString> kitControl(const QStringList &args);
+    static std::optional<int> kitKindCode(const QString &text);
+    // Applies the words (a state name and key=value fields) to a kit's state; false with the reason.
+    static bool applyKitWords(KitState &state, int kit, const QStringList &words, QString *error);
+    QString kitAnswer(int kindCode, int kit) const;
+
     QSet<int> faulty_boards_;
     // Answers by packet << 16 | line; a test without a plan passes.
     QHash<quint32, DiagPlan> diag_plans_;
+    QHash<quint32, KitState> kits_;
     int answer_delay_ms_ = 0;
 };
 

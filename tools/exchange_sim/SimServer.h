@@ -30,6 +30,7 @@ inline const QStringList kModuleDataCommands = {
     QStringLiteral("lbr8-info"), QStringLiteral("lbr8-fault"), QStringLiteral("set-blacklist"), QStringLiteral("fail-write"),
     QStringLiteral("board"),     QStringLiteral("diag"),       QStringLiteral("isdn"),
     QStringLiteral("set-ikvk"),
+    QStringLiteral("kit"),
 };
 
 // A command line of the control interface split into words; the text of free-text commands is

@@ -10,6 +10,7 @@
 #include "platform/ui/TitleFitter.h"
 #include "app/ui/TMainForm.h"
 #include "equipment/ui/DiagnosticsUi.h"
+#include "equipment/ui/TracingUi.h"
 #include "equipment/ui/EquipmentUi.h"
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
@@ -143,6 +144,7 @@ int runZelvar(int argc, char **argv)
     new DiagnosticsUi(mainForm, station, *equipmentUi);
     new TerminalUi(mainForm, station);
     new HotelUi(mainForm, station);
+    new TracingUi(mainForm, station);
     QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
         mainForm.showNormal();
         mainForm.raise();

@@ -161,8 +161,8 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
         setTabShown(QLatin1String(hidden), false);
     setTabShown(QStringLiteral("TabSheet5"), s.event == 1);
     setTabShown(QStringLiteral("TabSheet8"), s.term == 1);
-    // Trace has no window yet: where the settings and rights show its tab, the tab stays disabled
-    // until the window comes. The terminal tab is enabled by its window, which comes with the link.
+    // Where the settings and rights show these tabs, they stay disabled until their windows come:
+    // the terminal and trace windows come with the link and enable them.
     for (const char *unbuilt : {"TabSheet4", "TabSheet8"})
         PageControl1_->setTabEnabled(PageControl1_->indexOf(tabSheet(QLatin1String(unbuilt))), false);
     // The ISDN tab works with the ISDN option only.
