@@ -29,6 +29,7 @@ inline const QStringList kModuleDataCommands = {
     QStringLiteral("ikvk"),      QStringLiteral("blacklist"),  QStringLiteral("lbr8-line"), QStringLiteral("lbr8-class"),
     QStringLiteral("lbr8-info"), QStringLiteral("lbr8-fault"), QStringLiteral("set-blacklist"), QStringLiteral("fail-write"),
     QStringLiteral("board"),     QStringLiteral("diag"),       QStringLiteral("isdn"),
+    QStringLiteral("call"),      QStringLiteral("hangup"),
 };
 
 // A command line of the control interface split into words; the text of free-text commands is

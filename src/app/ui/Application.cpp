@@ -11,6 +11,7 @@
 #include "app/ui/TMainForm.h"
 #include "equipment/ui/DiagnosticsUi.h"
 #include "equipment/ui/EquipmentUi.h"
+#include "equipment/ui/MonitoringUi.h"
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
 #include "terminal/ui/TerminalUi.h"
@@ -140,6 +141,7 @@ int runZelvar(int argc, char **argv)
     new LinkUi(mainForm, station);
     auto *equipmentUi = new EquipmentUi(mainForm, station);
     new DiagnosticsUi(mainForm, station, *equipmentUi);
+    new MonitoringUi(mainForm, station);
     new TerminalUi(mainForm, station);
     QObject::connect(&instance, &SingleInstance::showRequested, &mainForm, [&mainForm] {
         mainForm.showNormal();

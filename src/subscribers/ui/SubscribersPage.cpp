@@ -639,7 +639,7 @@ void SubscribersPage::N_DiagClick()
 
 void SubscribersPage::N_ShadowClick()
 {
-    // TODO: subscriber monitoring answers this; the tick shows the record, not the click.
+    // Subscriber monitoring answers this; the tick shows the record, not the click.
     const int pos = selectedPosition();
     N_Shadow_->setChecked(pos >= 0 && !station_.modules().subscriber(pos).notMonitored);
     if (pos >= 0)
