@@ -153,6 +153,8 @@ void MonitoringSimTest::monitorACallAndEnd()
     QCOMPARE(window.grid()->item(0, 4)->text(), QStringLiteral("02"));
     QVERIFY(!window.grid()->item(0, 0)->text().isEmpty());
     QCOMPARE(window.grid()->item(1, 1)->text(), QString());
+    if (const QString out = qEnvironmentVariable("ZELVAR_SHOT_DIR"); !out.isEmpty())
+        window.grab().save(out + QStringLiteral("/TfrmShadow.png"));
     // A line without the monitoring class is not reported by the module; one forced through, and a
     // number of no line, are still listed, with "***" and an event.
     QCOMPARE(sim_.command(QStringLiteral("call 0 1 2 3")), QStringLiteral("ok not reported: line A is not monitored"));
