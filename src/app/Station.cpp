@@ -207,6 +207,8 @@ Station::StartResult Station::initialize()
     monitoring_ = std::make_unique<SubscriberMonitoring>(*modules_, *mtx32_, *events_, settings_.shadow,
                                                          dir_.root() + QLatin1String("DATA/shadow.dat"));
     monitoring_->load();
+    if (settings_.enableShadow == 1)
+        monitoring_->checkMonitoringClass();
     lbr8_ = std::make_unique<Lbr8Protocol>(*modules_, *events_);
     lbr8_->setOperatorLog(op_log_.get());
     connect(modules_.get(), &ModuleRegistry::moduleReadRequested, this,

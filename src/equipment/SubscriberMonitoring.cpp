@@ -20,11 +20,17 @@ SubscriberMonitoring::SubscriberMonitoring(ModuleRegistry &registry, Mtx32Reader
     connect(&reader_, &Mtx32Reader::monitoringPacketReceived, this,
             [this](int moduleIndex, const QByteArray &r) { ProcessPacket(r, moduleIndex); });
     connect(&reader_, &Mtx32Reader::dataRequestAnswered, this, &SubscriberMonitoring::requestAnswered);
+}
+
+bool SubscriberMonitoring::checkMonitoringClass()
+{
     // The records hold classes 0 to 23; a monitoring class above travels with the code of a lower
     // class and never reads back as itself.
-    if (monitoring_class_ < 0 || monitoring_class_ > 23)
-        events_.AddEvent(1, 2, -1, -1, S(monitoring::kClassNotReadable).arg(monitoring_class_)
-                                           .arg(classCode(monitoring_class_), 2, 16, QLatin1Char('0')));
+    if (monitoring_class_ >= 0 && monitoring_class_ <= 23)
+        return true;
+    events_.AddEvent(1, 2, -1, -1, S(monitoring::kClassNotReadable).arg(monitoring_class_)
+                                       .arg(classCode(monitoring_class_), 2, 16, QLatin1Char('0')));
+    return false;
 }
 
 quint8 SubscriberMonitoring::classCode(int cls)
@@ -73,7 +79,11 @@ SubscriberMonitoring::Key SubscriberMonitoring::keyOf(int position) const
 
 bool SubscriberMonitoring::isMonitored(int position) const
 {
-    return position >= 0 && position < registry_.subscriberCount() && registry_.subscriber(position).notMonitored == 0;
+    if (position < 0 || position >= registry_.subscriberCount())
+        return false;
+    // Only MTX modules report calls; the lines of other families are never monitored.
+    const TSubscrCollectionItem &s = registry_.subscriber(position);
+    return registry_.isValidIndex(s.moduleIndex) && registry_.module(s.moduleIndex).family == 2 && s.notMonitored == 0;
 }
 
 int SubscriberMonitoring::savedClass(int position) const
@@ -171,7 +181,7 @@ QStringList SubscriberMonitoring::monitoredNumbers() const
 {
     QStringList out;
     for (int pos = 0; pos < registry_.subscriberCount(); ++pos)
-        if (registry_.subscriber(pos).notMonitored == 0 && registry_.isValidIndex(registry_.subscriber(pos).moduleIndex))
+        if (isMonitored(pos))
             out.append(DirectoryNumber::text(registry_, registry_.subscriber(pos)));
     return out;
 }

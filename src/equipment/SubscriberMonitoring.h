@@ -44,6 +44,8 @@ public:
     static Report decodeReport(const QByteArray &frame);
 
     int monitoringClass() const { return monitoring_class_; }
+    // False, with an event, when the monitoring class is one the module data cannot show (above 23).
+    bool checkMonitoringClass();
     // Monitored: the record's class is the monitoring class.
     bool isMonitored(int position) const;
     // The subscriber's own class as remembered, -1 when it is not known (monitoring started elsewhere

@@ -7,6 +7,9 @@
 #include "app/Station.h"
 #include "equipment/MonitoringStrings.h"
 #include "equipment/SubscriberMonitoring.h"
+#include "app/ui/TMainForm.h"
+#include "subscribers/ui/SubscribersPage.h"
+#include "equipment/ui/MonitoringUi.h"
 #include "equipment/ui/TfrmShadow.h"
 #include "events/EventLog.h"
 #include "link/ServerLink.h"
@@ -14,6 +17,7 @@
 #include "subscribers/DirectoryNumber.h"
 #include "support/SimProcess.h"
 
+#include <QAction>
 #include <QFile>
 #include <QJsonDocument>
 #include <QListWidget>
@@ -129,14 +133,25 @@ void MonitoringSimTest::monitorACallAndEnd()
     QCOMPARE(int(reg.subscriber(pos1).classOfService), 3);
     QVERIFY(!mon.isMonitored(pos1));
 
+    // With EnableShadow=1 both commands are there, and the monitoring window exists from the start.
+    TMainForm form(*station_);
+    auto *ui = new MonitoringUi(form, *station_);
+    QVERIFY(ui->menuAction()->isVisible());
+    QVERIFY(ui->window());
+    QAction *popupItem = form.subscribersPage()->findChild<QAction *>(QStringLiteral("N_Shadow"));
+    QVERIFY(popupItem && popupItem->isVisible());
+    QVERIFY(form.findChild<QAction *>(QStringLiteral("MailSettings1"))->isEnabled());
+
     // Start: the module gets class 23 (code 2Fh) for line 1; the own class 3 is on disk at once.
+    QTRY_VERIFY_WITH_TIMEOUT(station_->mtx32().isIdle(module), kWait);
     QCOMPARE(mon.toggleMonitoring(pos1), SubscriberMonitoring::Result::Started);
+    // While that command is out, the module takes no other.
+    QCOMPARE(mon.toggleMonitoring(reg.findSubscriber(module, 2)), SubscriberMonitoring::Result::Busy);
     QVERIFY(shadowFile().contains("0 1 1 3\n"));
     QTRY_VERIFY_WITH_TIMEOUT(mon.isMonitored(pos1), kWait);
     QCOMPARE(int(reg.subscriber(pos1).classOfService), 23);
     QVERIFY(simLine(1).contains(QLatin1String(" class=23 ")));
     QTRY_COMPARE_WITH_TIMEOUT(int(reg.module(module).operationState), 1, kWait);
-    // A second start on a busy module is refused; here the module is idle again.
     QCOMPARE(mon.savedClass(pos1), 3);
 
     TfrmShadow window(mon);
@@ -179,10 +194,12 @@ void MonitoringSimTest::monitorACallAndEnd()
 
     // A subscriber monitored with no remembered class: never switched to a guessed class.
     QVERIFY(sim_.command(QStringLiteral("set-line 0 1 5 class=23")).startsWith(QLatin1String("ok")));
+    QTRY_VERIFY_WITH_TIMEOUT(station_->mtx32().isIdle(module), kWait);
     QCOMPARE(station_->mtx32().queueSubscriberReads(module, {5}), Mtx32Reader::QueueResult::Started);
     const int pos5 = reg.findSubscriber(module, 5);
     QTRY_VERIFY_WITH_TIMEOUT(mon.isMonitored(pos5), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(int(reg.module(module).operationState), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(station_->mtx32().isIdle(module), kWait);
     QCOMPARE(mon.toggleMonitoring(pos5), SubscriberMonitoring::Result::OwnClassUnknown);
 
     // The watch list shows both; "Удалить всё" and "ОК" end line 1's monitoring and skip line 5's.
@@ -202,6 +219,7 @@ void MonitoringSimTest::monitorACallAndEnd()
     QCOMPARE(list->listBox()->count(), 1);
 
     // The operator names the class: line 5 gets class 9 back.
+    QTRY_VERIFY_WITH_TIMEOUT(station_->mtx32().isIdle(module), kWait);
     QCOMPARE(mon.endMonitoring(pos5, 9), SubscriberMonitoring::Result::Ended);
     QTRY_VERIFY_WITH_TIMEOUT(simLine(5).contains(QLatin1String(" class=9 ")), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!mon.isMonitored(pos5), kWait);
