@@ -33,6 +33,10 @@
 #include "platform/QtTranslation.h"
 #include "platform/SafeFile.h"
 #include "platform/TonePlayer.h"
+#include "events/MailNotifier.h"
+#include "events/MailStrings.h"
+#include "equipment/MonitoringStrings.h"
+#include "equipment/SubscriberMonitoring.h"
 #include "protocol/Lbr8Protocol.h"
 #include "protocol/Mtx32Reader.h"
 #include "protocol/Mtx32Writer.h"
@@ -71,6 +75,8 @@ Station::Station(const ProgramDir &dir, QObject *parent) : QObject(parent), dir_
     StringRegistry::instance().registerKeys(directory::kAll, std::size(directory::kAll));
     EquipmentTree::registerStrings();
     StringRegistry::instance().registerKeys(terminalText::kAll, std::size(terminalText::kAll));
+    StringRegistry::instance().registerKeys(mail::kAll, std::size(mail::kAll));
+    StringRegistry::instance().registerKeys(monitoring::kAll, std::size(monitoring::kAll));
     // Nobody is logged in and forced connection is off until the login and its dialog say otherwise.
     rights_ = std::make_unique<AccessRights>();
     users_ = std::make_unique<UserAccess>(*rights_, dir_.file(QStringLiteral("zelvar.psw")), PasswordFile::kDefaultMask);
@@ -194,6 +200,12 @@ Station::StartResult Station::initialize()
         events_->AddEvent(1, 2, -1, -1, S(tracing::kTalkCodesMissingColumns).arg(talkCodes, QStringLiteral("Index, Code")));
         break;
     }
+    // The alarm mail: mail.ini, the texts a previous run left unsent, and the mailing timer when
+    // notification is on.
+    mail_ = std::make_unique<MailNotifier>(*events_, dir_.file(QStringLiteral("mail.ini")), dir_.file(QStringLiteral("zelvar.ini")),
+                                           dir_.root() + QLatin1String("DATA/mailqueue.txt"));
+    mail_->load();
+    mail_->setEnabled(settings_.onAlertMailNotification == 1);
 
     // The empty list of modules and subscriber records; module events name their module through it.
     modules_ = std::make_unique<ModuleRegistry>(dir_, settings_, *events_, tones_.get());
@@ -215,6 +227,12 @@ Station::StartResult Station::initialize()
     // the saved files), or the first link of an LBR8 module, starts its read by the plan of its
     // family; a lost module ends its exchange.
     mtx32_ = std::make_unique<Mtx32Reader>(*modules_, *events_, settings_);
+    // Subscriber monitoring takes the call reports and keeps the own classes of the monitored.
+    monitoring_ = std::make_unique<SubscriberMonitoring>(*modules_, *mtx32_, *events_, settings_.shadow,
+                                                         dir_.root() + QLatin1String("DATA/shadow.dat"));
+    monitoring_->load();
+    if (settings_.enableShadow == 1)
+        monitoring_->checkMonitoringClass();
     lbr8_ = std::make_unique<Lbr8Protocol>(*modules_, *events_);
     lbr8_->setOperatorLog(op_log_.get());
     connect(modules_.get(), &ModuleRegistry::moduleReadRequested, this,
@@ -355,6 +373,8 @@ Station::LinkResult Station::createLink()
     requests_ = std::make_unique<ModuleRequests>(*modules_, *link_, *events_);
     // The alert timer sounds the beeper's melody on every tick.
     connect(&link_->alert(), &AlertTimer::melodyRequested, tones_.get(), &TonePlayer::playPreset);
+    // Alarm lines and the loss of all machines of a module are mailed.
+    connect(link_.get(), &ServerLink::mailQueued, mail_.get(), &MailNotifier::AddMsg);
     // Taking a busy server over follows the forced-connection flag of the user's rights.
     link_->setForcedConnection(rights_->forcedConnection());
     connect(rights_.get(), &AccessRights::forcedConnectionChanged, link_.get(), &ServerLink::setForcedConnection);
@@ -518,6 +538,11 @@ void Station::close()
         task_list_->stop();
     if (tracing_)
         tracing_->timer()->stop();
+    // A batch still on its way is ended; its texts stay in the queue file for the next start.
+    if (mail_) {
+        mail_->setEnabled(false);
+        mail_->closeDown();
+    }
     closing_ = true;
     if (modules_)
         modules_->setClosing(true);

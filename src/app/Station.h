@@ -24,6 +24,8 @@ class DiagResultCodes;
 class EquipmentTree;
 class EventLog;
 class Lbr8Protocol;
+class MailNotifier;
+class SubscriberMonitoring;
 class ModulePolling;
 class ModuleRegistry;
 class ModuleRequests;
@@ -126,6 +128,14 @@ public:
     bool hasHotel() const { return bool(hotel_); }
     // The alarm beeper.
     TonePlayer &tones() { return *tones_; }
+    // The alarm mail: the queue (kept in DATA/mailqueue.txt), the mailing timer and mail.ini
+    // (exists once initialize() has succeeded).
+    MailNotifier &mail() { return *mail_; }
+    bool hasMail() const { return bool(mail_); }
+    // Subscriber monitoring with the remembered own classes of DATA/shadow.dat (exists once
+    // initialize() has succeeded).
+    SubscriberMonitoring &monitoring() { return *monitoring_; }
+    bool hasMonitoring() const { return bool(monitoring_); }
     // The current user, the right flags and the forced-connection flag; the login check and the
     // password change against zelvar.psw of the station directory.
     AccessRights &rights() { return *rights_; }
@@ -180,6 +190,7 @@ private:
     std::unique_ptr<OperatorLog> op_log_;
     std::unique_ptr<AuditTrail> audit_;
     std::unique_ptr<TonePlayer> tones_;
+    std::unique_ptr<MailNotifier> mail_;
     std::unique_ptr<SubscrNamesTbl> directory_;
     std::unique_ptr<ModuleRegistry> modules_;
     std::unique_ptr<Mtx32Reader> mtx32_;
@@ -189,6 +200,7 @@ private:
     std::unique_ptr<IkVkTable> ik_vk_;
     std::unique_ptr<HotelSwitch> hotel_;
     std::unique_ptr<Lbr8Protocol> lbr8_;
+    std::unique_ptr<SubscriberMonitoring> monitoring_;
     // Declared before the link, so that it is destroyed after the link that calls it.
     std::unique_ptr<TransparentClients> relay_;
     std::unique_ptr<ServerLink> link_;

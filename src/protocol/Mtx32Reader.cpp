@@ -108,6 +108,37 @@ Mtx32Reader::QueueResult Mtx32Reader::queueSubscriberReads(int moduleIndex, cons
     return QueueResult::Started;
 }
 
+Mtx32Reader::QueueResult Mtx32Reader::queueRequests(int moduleIndex, const QList<QByteArray> &requests)
+{
+    if (!registry_.isValidIndex(moduleIndex) || registry_.module(moduleIndex).family != 2)
+        return QueueResult::NotMtx;
+    if (!isIdle(moduleIndex))
+        return QueueResult::Busy;
+    return appendRequests(moduleIndex, requests);
+}
+
+Mtx32Reader::QueueResult Mtx32Reader::appendRequests(int moduleIndex, const QList<QByteArray> &requests)
+{
+    if (!registry_.isValidIndex(moduleIndex) || registry_.module(moduleIndex).family != 2)
+        return QueueResult::NotMtx;
+    if (requests.isEmpty())
+        return QueueResult::NothingToRead;
+    TModulesCollectionItem &m = registry_.module(moduleIndex);
+    const bool wasEmpty = m.dataQueue.isEmpty();
+    m.dataQueue.append(requests);
+    m.refreshFlags |= TModulesCollectionItem::kRefreshSubscribers;
+    if (m.operationState == 1) {
+        m.operationState = 2;
+        registry_.ProgressReset(moduleIndex);
+        m.progressStep = 100.0f / float(m.dataQueue.size());
+        m.progressActive = true;
+    }
+    // A poll in flight advances the queue with its reply; a run in progress with its own.
+    if (wasEmpty && !m.awaitingReply)
+        sendRequest(moduleIndex, m.dataQueue.first());
+    return QueueResult::Started;
+}
+
 void Mtx32Reader::AbortModuleExchange(int moduleIndex, const QString &reason, int eventType)
 {
     if (!registry_.isValidIndex(moduleIndex))

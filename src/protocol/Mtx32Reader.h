@@ -70,6 +70,11 @@ public:
     // module that is not idle is refused (Busy) and keeps its queue, so that one request stays in
     // flight and a running read or write keeps its course; the caller tells the operator.
     QueueResult queueSubscriberReads(int moduleIndex, const QList<int> &lines);
+    // The same for requests of another kind (a class change of subscriber monitoring).
+    QueueResult queueRequests(int moduleIndex, const QList<QByteArray> &requests);
+    // Appends requests to the module's data queue without disturbing a run in progress: they are
+    // worked off after what is queued; only a module with nothing in flight is sent the head now.
+    QueueResult appendRequests(int moduleIndex, const QList<QByteArray> &requests);
 
     // The run of a module whose last request was skipped (IgnoreNoReply) ends without a reply:
     // the same end as when the last reply arrives.

@@ -150,7 +150,7 @@ private Q_SLOTS:
             expected << QStringLiteral("usr/share/zelvar/") + help.next().mid(source.size() + 6);
         QVERIFY(expected.contains(QStringLiteral("usr/share/zelvar/zelvar.html")));
         for (const char *f : {"zelvar.ini", "servers.ini", "modules.ini", "Stativ1.xml", "Stativ2.xml", "zelvar.psw",
-                              "exchange.json", "DATA/subscr.csv", "README", "result.csv", "talkcodes.csv"})
+                              "exchange.json", "DATA/subscr.csv", "README", "result.csv", "talkcodes.csv", "mail.ini"})
             expected << QStringLiteral("usr/share/doc/zelvar/examples/demo/") + QLatin1String(f);
         expected << QStringLiteral("usr/share/doc/zelvar/zelvar-sim.md");
         expected.sort();

@@ -1,5 +1,6 @@
 #include "Mtx32Module.h"
 
+#include "SimPacket.h"
 #include "platform/Bytes.h"
 
 #include <QRegularExpression>
@@ -259,6 +260,8 @@ std::optional<QString> Mtx32Module::control(const QString &verb, const QStringLi
         return n;
     };
 
+    if (verb == QLatin1String("call") || verb == QLatin1String("hangup"))
+        return callControl(verb == QLatin1String("call"), args);
     if (verb == QLatin1String("line") || verb == QLatin1String("set-line")) {
         const bool set = verb == QLatin1String("set-line");
         const auto n = number(0, 0, truth_.lines() - 1);
@@ -400,4 +403,55 @@ std::optional<QString> Mtx32Module::control(const QString &verb, const QStringLi
     return MtxModule::control(verb, args);
 }
 
+
+// Call reports of monitored subscribers: "call S M A B [force]" reports a call in progress from
+// line A to line B, "hangup S M A [force]" its end. A and B are line numbers, or "n=DIGITS" for a
+// directory number of no line. The module reports only lines that have the monitoring class
+// (`monitoringClass` of the description, default 30); "force" reports any line.
+std::optional<QString> Mtx32Module::callControl(bool call, const QStringList &args)
+{
+    const bool force = args.size() == (call ? 3 : 2) && args.last() == QLatin1String("force");
+    if (args.size() != (call ? 2 : 1) + (force ? 1 : 0))
+        return call ? QStringLiteral("error usage: call S M A B [force]") : QStringLiteral("error usage: hangup S M A [force]");
+    auto numberOf = [this](const QString &word, int *line) -> std::optional<QString> {
+        *line = -1;
+        if (word.startsWith(QLatin1String("n="))) {
+            const QString digits = word.mid(2);
+            bool ok = !digits.isEmpty() && digits.size() <= 7;
+            for (QChar c : digits)
+                ok = ok && c.isDigit();
+            return ok ? std::optional<QString>(digits) : std::nullopt;
+        }
+        const auto n = parseNumber(word);
+        if (!n || *n < 0 || *n >= truth_.lines() || !truth_.line(int(*n)).equipped)
+            return std::nullopt;
+        *line = int(*n);
+        return truth_.directoryNumber(int(*n));
+    };
+    int lineA = -1, lineB = -1;
+    const auto a = numberOf(args[0], &lineA);
+    const auto b = call ? numberOf(args[1], &lineB) : std::optional<QString>(QString());
+    if (!a || !b)
+        return QStringLiteral("error no such line or number");
+    // The module knows classes by their one-byte code only (30h + c up to 7, 20h + c - 8 above).
+    auto code = [](int c) { return c <= 7 ? 0x30 + c : 0x20 + (c - 8); };
+    const int monitoring = description().json.value(QStringLiteral("monitoringClass")).toInt(30);
+    if (!force && (lineA < 0 || code(truth_.line(lineA).cls) != code(monitoring)))
+        return QStringLiteral("ok not reported: line A is not monitored");
+    // A: the hexadecimal digit count, then the number in a 7-digit field, as bytes 4, 3, 6, 5.
+    const QString field = QString::number(a->size(), 16) + a->rightJustified(7, QLatin1Char('0'));
+    auto byteAt = [&field](int i) { return quint8(field.mid(i * 2, 2).toUInt(nullptr, 16)); };
+    QByteArray body;
+    body.append(char(0xB0)).append(char(0x25));
+    body.append(char(byteAt(1))).append(char(byteAt(0))).append(char(byteAt(3))).append(char(byteAt(2)));
+    body.append(char(call ? 3 : 0));
+    body.append(char(b->size()));
+    for (qsizetype i = 0; i < b->size(); i += 2) {
+        const int lo = b->at(i).digitValue();
+        const int hi = i + 1 < b->size() ? b->at(i + 1).digitValue() : 0;
+        body.append(char(lo | hi << 4));
+    }
+    spontaneous_.append(mtxFrame(body));
+    return QStringLiteral("ok ") + *a + (call ? QStringLiteral(" -> ") + *b : QString());
+}
 } // namespace sim

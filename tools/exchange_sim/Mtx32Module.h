@@ -27,6 +27,7 @@ protected:
     virtual QByteArray subscriberReply(QByteArrayView head, int n) const;
 
 private:
+    std::optional<QString> callControl(bool call, const QStringList &args);
     // The reply to a class-of-service read or write: the request's six bytes, two zero bytes, the
     // class's word(s).
     QByteArray classReply(QByteArrayView head, int table, int index) const;

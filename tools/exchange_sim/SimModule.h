@@ -8,6 +8,7 @@
 #include <QMap>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace sim {
 
@@ -52,6 +53,9 @@ public:
     // module number. The answer line ("ok ..." or "error ..."), or nothing when the model has no
     // such command.
     virtual std::optional<QString> control(const QString &verb, const QStringList &args);
+    // Frames the last control command made the module send of its own accord (call reports),
+    // handed to the server to send and forgotten here.
+    QList<QByteArray> takeSpontaneousFrames() { return std::exchange(spontaneous_, {}); }
 
     const ModuleDescription &description() const { return description_; }
     int number() const { return description_.number; }
@@ -64,6 +68,7 @@ public:
 
 protected:
     ModuleMemory memory_;
+    QList<QByteArray> spontaneous_;
 
 private:
     ModuleDescription description_;

@@ -31,6 +31,7 @@ inline const QStringList kModuleDataCommands = {
     QStringLiteral("board"),     QStringLiteral("diag"),       QStringLiteral("isdn"),
     QStringLiteral("set-ikvk"),
     QStringLiteral("kit"),
+    QStringLiteral("call"),      QStringLiteral("hangup"),
 };
 
 // A command line of the control interface split into words; the text of free-text commands is

@@ -186,6 +186,18 @@ QString SimServer::execute(const ControlLine &a)
         const auto answer = mod->control(verb, a.words.mid(3));
         if (!answer)
             return error(QStringLiteral("module %1 (model %2) has no command %3").arg(mod->number()).arg(mod->description().model, verb));
+        const QList<QByteArray> frames = mod->takeSpontaneousFrames();
+        if (!frames.isEmpty() && !session_)
+            return QStringLiteral("ok not sent: no station connected");
+        for (const QByteArray &frame : frames) {
+            CommandPacket p;
+            p.code = 17;
+            p.kind = 0x0F;
+            p.address = mod->frameAddress();
+            p.data = frame;
+            count(QStringLiteral("mod-%1-tx").arg(mod->number()));
+            sendCommand(p);
+        }
         return *answer;
     }
     return error(QStringLiteral("unknown command ") + verb);

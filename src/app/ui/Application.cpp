@@ -12,6 +12,7 @@
 #include "equipment/ui/DiagnosticsUi.h"
 #include "equipment/ui/TracingUi.h"
 #include "equipment/ui/EquipmentUi.h"
+#include "equipment/ui/MonitoringUi.h"
 #include "link/ServerLink.h"
 #include "link/ui/LinkUi.h"
 #include "terminal/ui/TerminalUi.h"
@@ -142,6 +143,7 @@ int runZelvar(int argc, char **argv)
     new LinkUi(mainForm, station);
     auto *equipmentUi = new EquipmentUi(mainForm, station);
     new DiagnosticsUi(mainForm, station, *equipmentUi);
+    new MonitoringUi(mainForm, station);
     new TerminalUi(mainForm, station);
     new HotelUi(mainForm, station);
     new TracingUi(mainForm, station);

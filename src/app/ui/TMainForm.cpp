@@ -12,6 +12,7 @@
 #include "events/ui/EventLogPage.h"
 #include "events/ui/TfrmAuditTrail.h"
 #include "events/ui/TfrmOpLog.h"
+#include "events/ui/TfrmMailSet.h"
 #include "platform/ui/Translator.h"
 #include "protocol/ui/TfrmNotWritedData.h"
 #include "subscribers/ui/BlackListPage.h"
@@ -93,6 +94,19 @@ TMainForm::TMainForm(Station &station, QWidget *parent) : QMainWindow(parent), s
     crossForm_ = new TCrossForm(station_.crossJournal(), this);
     // The operator-log viewer exists from the start, so that the language reaches it with the rest.
     frmOpLog_ = new TfrmOpLog(station_.opLog(), QString(), this);
+
+    // The alarm mail settings, a window created at start and shown on demand.
+    MailSettings1_ = new QAction(QStringLiteral("Mail settings"), this);
+    MailSettings1_->setObjectName(QStringLiteral("MailSettings1"));
+    mnuService_->addAction(MailSettings1_);
+    if (station_.hasMail())
+        frmMailSet_ = new TfrmMailSet(station_.mail(), this);
+    MailSettings1_->setEnabled(frmMailSet_ != nullptr);
+    connect(MailSettings1_, &QAction::triggered, this, [this] {
+        frmMailSet_->show();
+        frmMailSet_->raise();
+        frmMailSet_->activateWindow();
+    });
 
     Debug1_ = new QAction(QStringLiteral("Debug"), this);
     Debug1_->setObjectName(QStringLiteral("Debug1"));

@@ -18,6 +18,7 @@ class SubscribersPage;
 class TCrossForm;
 class TfrmNotWritedData;
 class TfrmOpLog;
+class TfrmMailSet;
 class TfrmAuditTrail;
 class TfrmTasks;
 class AccessUi;
@@ -54,6 +55,7 @@ public:
     QString statusPanel(int panel) const;
     EventLogPage *eventLogPage() const { return event_page_; }
     TfrmOpLog *frmOpLog() const { return frmOpLog_; }
+    TfrmMailSet *frmMailSet() const { return frmMailSet_; }
     // The audit trail window "Журнал изменений" and the task window "Задания" (made at its first
     // opening, once the task list exists).
     TfrmAuditTrail *frmAuditTrail() const { return frmAuditTrail_; }
@@ -162,6 +164,8 @@ private:
     QElapsedTimer panels_shown_;
     EventLogPage *event_page_ = nullptr;
     TfrmOpLog *frmOpLog_ = nullptr;
+    TfrmMailSet *frmMailSet_ = nullptr;
+    QAction *MailSettings1_ = nullptr;
     ModuleSelectors *module_selectors_ = nullptr;
     SubscribersPage *subscribers_page_ = nullptr;
     ClassOfServicePage *classes_page_ = nullptr;

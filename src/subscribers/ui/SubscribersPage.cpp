@@ -308,7 +308,9 @@ void SubscribersPage::DrawSubscrServiceData(int row)
     fillServiceGrid(pos);
     fillNameGrid(pos);
     // "Слежение" is ticked for a subscriber that is monitored.
-    N_Shadow_->setChecked(pos >= 0 && !station_.modules().subscriber(pos).notMonitored);
+    N_Shadow_->setChecked(pos >= 0 && station_.modules().isValidIndex(station_.modules().subscriber(pos).moduleIndex)
+                          && station_.modules().module(station_.modules().subscriber(pos).moduleIndex).family == 2
+                          && !station_.modules().subscriber(pos).notMonitored);
 }
 
 void SubscribersPage::fillServiceGrid(int position)
@@ -639,9 +641,11 @@ void SubscribersPage::N_DiagClick()
 
 void SubscribersPage::N_ShadowClick()
 {
-    // TODO: subscriber monitoring answers this; the tick shows the record, not the click.
+    // Subscriber monitoring answers this; the tick shows the record, not the click.
     const int pos = selectedPosition();
-    N_Shadow_->setChecked(pos >= 0 && !station_.modules().subscriber(pos).notMonitored);
+    N_Shadow_->setChecked(pos >= 0 && station_.modules().isValidIndex(station_.modules().subscriber(pos).moduleIndex)
+                          && station_.modules().module(station_.modules().subscriber(pos).moduleIndex).family == 2
+                          && !station_.modules().subscriber(pos).notMonitored);
     if (pos >= 0)
         Q_EMIT monitoringRequested(pos);
 }
