@@ -35,6 +35,7 @@
 #include "protocol/Mtx32Writer.h"
 #include "subscribers/BlackListExchange.h"
 #include "isdn/IsdnExchange.h"
+#include "subscribers/CharacteristicsExchange.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/DirectoryStrings.h"
 #include "subscribers/ServiceNames.h"
@@ -85,6 +86,7 @@ Station::~Station()
     // The readers, the writer and the black list refer to the registry.
     black_list_.reset();
     isdn_.reset();
+    characteristics_.reset();
     lbr8_.reset();
     mtx32_writer_.reset();
     mtx32_.reset();
@@ -254,6 +256,10 @@ Station::StartResult Station::initialize()
     connect(mtx32_.get(), &Mtx32Reader::isdnReplyReceived, isdn_.get(), &IsdnExchange::replyReceived);
     connect(mtx32_.get(), &Mtx32Reader::runEnded, isdn_.get(), &IsdnExchange::runEnded);
     connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, isdn_.get(), &IsdnExchange::fullReadStarted);
+    // The detailed characteristics of MTX128 lines.
+    characteristics_ = std::make_unique<CharacteristicsExchange>(*modules_, *events_, settings_);
+    connect(mtx32_.get(), &Mtx32Reader::characteristicsReceived, characteristics_.get(), &CharacteristicsExchange::replyReceived);
+    connect(mtx32_.get(), &Mtx32Reader::characteristicsWriteReplied, characteristics_.get(), &CharacteristicsExchange::writeReplied);
 
     // The re-crossing journal of earlier runs.
     QString journalError;
@@ -354,6 +360,7 @@ Station::LinkResult Station::createLink()
     connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, black_list_.get(), &BlackListExchange::queueEmptiedBySkip);
     isdn_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
     connect(requests_.get(), &ModuleRequests::queueEmptiedBySkip, isdn_.get(), &IsdnExchange::queueEmptiedBySkip);
+    characteristics_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
     // Every MTX module's replies go to the MTX reader, which decodes them by the module's family;
     // LBR8 frames go to their own protocol, which also takes the modules' reply time-outs.
     connect(link_.get(), &ServerLink::moduleReplyReceived, this,

@@ -15,6 +15,7 @@ class AccessRights;
 class AuditTrail;
 class BlackListExchange;
 class IsdnExchange;
+class CharacteristicsExchange;
 class CrossJournal;
 class DiagResultCodes;
 class EquipmentTree;
@@ -113,6 +114,8 @@ public:
     // The ISDN blocks of the MTX modules (exists once initialize() has succeeded): the packet list
     // decoded from the image, reads and writes of a packet's block through the request exchange.
     IsdnExchange &isdn() { return *isdn_; }
+    // The detailed characteristics of MTX128 lines (exists once initialize() has succeeded).
+    CharacteristicsExchange &characteristics() { return *characteristics_; }
     // The alarm beeper.
     TonePlayer &tones() { return *tones_; }
     // The current user, the right flags and the forced-connection flag; the login check and the
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<Mtx32Writer> mtx32_writer_;
     std::unique_ptr<BlackListExchange> black_list_;
     std::unique_ptr<IsdnExchange> isdn_;
+    std::unique_ptr<CharacteristicsExchange> characteristics_;
     std::unique_ptr<Lbr8Protocol> lbr8_;
     // Declared before the link, so that it is destroyed after the link that calls it.
     std::unique_ptr<TransparentClients> relay_;
