@@ -36,7 +36,8 @@ QJsonObject charExchange()
         { "name": "Узел", "password": "node-pass",
           "modules": [
             { "number": 1, "model": "mtx128", "name": "МТХ-128 Юг",
-              "lines": [ { "from": 0, "to": 139, "number": "2310000", "count": [2] } ],
+              "lines": [ { "from": 0, "to": 139, "number": "2310000", "count": [2], "class": [8, 8, 8, 8, 8, 8, 8, 8, 8, 1] } ],
+              "classes": { "extended": [ { "flags": "11111111111111111" } ] },
               "ini": { "MTX128": "1", "RetryCnt": 3, "Timeout": 1000 } }
           ] }
       ]
@@ -92,6 +93,10 @@ void CharacteristicsSimTest::readChangeWriteReadAgain()
     QCOMPARE(form->countField()->value(), 2);
     QVERIFY(!form->box(TAbCharForm2::ForwardUnconditional)->isChecked());
     QCOMPARE(form->forwardField(1)->text(), QString());
+    // Extended class 0 offers every service.
+    for (int b = 0; b < TAbCharForm2::BoxCount; ++b)
+        QVERIFY(form->box(TAbCharForm2::Box(b))->isEnabled());
+    QVERIFY(form->directLineField()->isEnabled());
 
     // Unconditional forwarding to an external number, a key-password and an abbreviated number.
     form->box(TAbCharForm2::ForwardUnconditional)->click();
@@ -139,10 +144,22 @@ void CharacteristicsSimTest::readChangeWriteReadAgain()
     details->click();
     QVERIFY(runUntilDone([&] { return read.size() == 3; }));
     const auto again = SubscriberCharacteristics::decode(form->block());
+    const int standardLine = 9;
+    QCOMPARE(int(modules.subscriber(modules.findSubscriber(index, standardLine)).classOfService), 1);
     QCOMPARE(again->forwardKind, int(SubscriberCharacteristics::ForwardToLine));
     QCOMPARE(again->forwardLine, 0x85);
     QVERIFY(form->box(TAbCharForm2::ForwardBusy)->isChecked());
     QCOMPARE(form->forwardField(0)->text(), number85);
+
+    // A line of a standard class: none of these services is offered, nothing can be changed.
+    page.selectRow(page.table().rowOf(modules.findSubscriber(index, standardLine)));
+    details->click();
+    QVERIFY(runUntilDone([&] { return read.size() == 4; }));
+    QCOMPARE(form->line(), standardLine);
+    for (int b = 0; b < TAbCharForm2::BoxCount; ++b)
+        QVERIFY(!form->box(TAbCharForm2::Box(b))->isEnabled());
+    QVERIFY(!form->keyPasswordField()->isEnabled());
+    QVERIFY(!form->directLineField()->isEnabled());
     form->close();
 }
 

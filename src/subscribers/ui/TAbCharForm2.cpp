@@ -227,6 +227,19 @@ void TAbCharForm2::showCharacteristics(int moduleIndex, int line, const Subscrib
         sgAbbrev_->item(k, 0)->setText(c.numbers[size_t(SubscriberCharacteristics::FirstAbbreviated + k)]);
     UpDown1_->setValue(c.numberCount);
     setCount(c.numberCount);
+
+    // A service that the line's class of service does not offer cannot be changed here (record
+    // bytes 9..17 of the class).
+    const TModulesCollectionItem &mod = registry.module(moduleIndex);
+    const bool knownClass = s.classOfService >= 0 && size_t(s.classOfService) < mod.koRecords.size();
+    auto offered = [&](int byte) { return knownClass && mod.koRecords[size_t(s.classOfService)][size_t(byte)] != 0; };
+    for (QWidget *w : {static_cast<QWidget *>(Adv1_), static_cast<QWidget *>(UpDown1_), static_cast<QWidget *>(sgAbbrev_)})
+        w->setEnabled(offered(9));
+    const std::pair<Box, int> byBox[] = {{TempBan, 10},         {Register, 11},   {ForwardBusy, 12}, {ForwardUnconditional, 13},
+                                         {ForwardNoAnswer, 14}, {KeyService, 15}, {Notify, 16},      {BanOutgoing, 17}};
+    for (const auto &[b, byte] : byBox)
+        boxes_[size_t(b)]->setEnabled(offered(byte));
+    AdvEdit1_->setEnabled(offered(15));
     lblCaption_->setText(QStringLiteral("Характеристики абонента ") + registry.moduleName(moduleIndex) + QStringLiteral(" / ")
                          + lblNumber_->text());
     show();

@@ -60,8 +60,10 @@ TCardForm::TCardForm(Station &station, QWidget *parent) : QDialog(parent), stati
     auto *form = new QFormLayout;
     edtIdentNr_ = named(new QLineEdit(this), "edtIdentNr");
     edtLna_ = named(new QLineEdit(this), "edtLna");
-    for (QLineEdit *e : {edtIdentNr_, edtLna_})
+    for (QLineEdit *e : {edtIdentNr_, edtLna_}) {
         e->setReadOnly(true);
+        e->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
+    }
     auto *ids = new QHBoxLayout;
     auto *lblNr = named(new QLabel(QStringLiteral("Nr"), this), "lblIdentNr");
     auto *lblLna = named(new QLabel(QStringLiteral("ЛНА"), this), "lblLna");
