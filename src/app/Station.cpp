@@ -44,6 +44,7 @@
 #include "subscribers/HotelSwitch.h"
 #include "subscribers/IkVkTable.h"
 #include "isdn/IsdnExchange.h"
+#include "subscribers/CharacteristicsExchange.h"
 #include "subscribers/CrossJournal.h"
 #include "subscribers/DirectoryStrings.h"
 #include "subscribers/ServiceNames.h"
@@ -102,6 +103,7 @@ Station::~Station()
     ik_vk_.reset();
     black_list_.reset();
     isdn_.reset();
+    characteristics_.reset();
     lbr8_.reset();
     mtx32_writer_.reset();
     mtx32_.reset();
@@ -299,6 +301,10 @@ Station::StartResult Station::initialize()
     connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, isdn_.get(), &IsdnExchange::fullReadStarted);
     // The IK/VK tables: one value changed or rows re-read through the reader's queues.
     ik_vk_ = std::make_unique<IkVkTable>(*modules_, op_log_.get());
+    // The detailed characteristics of MTX128 lines.
+    characteristics_ = std::make_unique<CharacteristicsExchange>(*modules_, *events_, settings_);
+    connect(mtx32_.get(), &Mtx32Reader::characteristicsReceived, characteristics_.get(), &CharacteristicsExchange::replyReceived);
+    connect(mtx32_.get(), &Mtx32Reader::characteristicsWriteReplied, characteristics_.get(), &CharacteristicsExchange::writeReplied);
 
     // The re-crossing journal of earlier runs.
     QString journalError;
@@ -410,6 +416,7 @@ Station::LinkResult Station::createLink()
     connect(mtx32_.get(), &Mtx32Reader::dataRequestAnswered, hotel_.get(), &HotelSwitch::dataRequestAnswered);
     connect(mtx32_.get(), &Mtx32Reader::runEnded, hotel_.get(), &HotelSwitch::runEnded);
     connect(mtx32_.get(), &Mtx32Reader::fullReadStarted, hotel_.get(), &HotelSwitch::fullReadStarted);
+    characteristics_->setRequestSender([this](int index, const QByteArray &request) { requests_->SendModuleRequest(index, request); });
     // Every MTX module's replies go to the MTX reader, which decodes them by the module's family;
     // LBR8 frames go to their own protocol, which also takes the modules' reply time-outs.
     connect(link_.get(), &ServerLink::moduleReplyReceived, this,

@@ -19,6 +19,7 @@ class IkVkTable;
 class HotelSwitch;
 class KitTracing;
 class TalkCodeTable;
+class CharacteristicsExchange;
 class CrossJournal;
 class DiagResultCodes;
 class EquipmentTree;
@@ -126,6 +127,8 @@ public:
     // by the settings).
     HotelSwitch &hotel() { return *hotel_; }
     bool hasHotel() const { return bool(hotel_); }
+    // The detailed characteristics of MTX128 lines (exists once initialize() has succeeded).
+    CharacteristicsExchange &characteristics() { return *characteristics_; }
     // The alarm beeper.
     TonePlayer &tones() { return *tones_; }
     // The alarm mail: the queue (kept in DATA/mailqueue.txt), the mailing timer and mail.ini
@@ -199,6 +202,7 @@ private:
     std::unique_ptr<IsdnExchange> isdn_;
     std::unique_ptr<IkVkTable> ik_vk_;
     std::unique_ptr<HotelSwitch> hotel_;
+    std::unique_ptr<CharacteristicsExchange> characteristics_;
     std::unique_ptr<Lbr8Protocol> lbr8_;
     std::unique_ptr<SubscriberMonitoring> monitoring_;
     // Declared before the link, so that it is destroyed after the link that calls it.

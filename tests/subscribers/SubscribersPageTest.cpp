@@ -492,17 +492,11 @@ void SubscribersPageTest::refreshCommands()
     // alive.
     QAction *diag = page()->findChild<QAction *>(QStringLiteral("N_Diag"));
     QAction *shadow = page()->findChild<QAction *>(QStringLiteral("N_Shadow"));
-    auto *search = page()->findChild<QPushButton *>(QStringLiteral("btnSearch"));
-    auto *card = page()->findChild<QPushButton *>(QStringLiteral("btnCard"));
-    for (QObject *command : std::initializer_list<QObject *>{diag, shadow, search, card})
+    for (QObject *command : std::initializer_list<QObject *>{diag, shadow})
         QVERIFY2(!command->property("enabled").toBool(), qPrintable(command->objectName()));
     QObject window;
     connect(page(), &SubscribersPage::diagnosticsRequested, &window, [] {});
-    connect(page(), &SubscribersPage::searchRequested, &window, [] {});
-    connect(page(), &SubscribersPage::cardRequested, &window, [] {});
     QVERIFY(diag->isEnabled());
-    QVERIFY(search->isEnabled());
-    QVERIFY(card->isEnabled());
     QVERIFY(!shadow->isEnabled());
 
     // An LBR8 line is re-read with the region that holds it, not by the MTX exchange.

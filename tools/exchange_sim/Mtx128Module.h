@@ -2,6 +2,8 @@
 
 #include "Mtx32Module.h"
 
+#include <QHash>
+
 namespace sim {
 
 // An MTX128 module with data: an MTX32 module with data in every request it answers, with the
@@ -13,8 +15,25 @@ class Mtx128Module : public Mtx32Module {
 public:
     explicit Mtx128Module(const ModuleDescription &description);
 
+    std::optional<QByteArray> answerRequest(QByteArrayView body) override;
+
+    // The characteristics block of a line as the module answers it (B0 24 01): the service word,
+    // key-password and state word of the line's truth in the subscriber record's places, and the
+    // forwarding target and the eleven number records the line keeps.
+    static constexpr int kCharacteristicsBytes = 128;
+    QByteArray characteristicsBlock(int n) const;
+
 protected:
     QByteArray subscriberReply(QByteArrayView head, int n) const override;
+
+private:
+    // Takes a written block (B0 24 81): the services, key-password and number count into the
+    // line's truth, the forwarding target and the number records into what the line keeps.
+    void takeCharacteristics(int n, QByteArrayView block);
+
+    // Per line: the block bytes beyond the subscriber record's (forwarding target at 2..3 and
+    // everything from 14 on); the other places come from the truth.
+    QHash<int, QByteArray> characteristics_;
 };
 
 } // namespace sim

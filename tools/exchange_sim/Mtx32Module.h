@@ -23,6 +23,7 @@ public:
     const MtxTruth &truth() const { return truth_; }
 
 protected:
+    MtxTruth &truthForWrite() { return truth_; }
     // The reply to a subscriber read or write of line n: the request's six bytes, then the record.
     virtual QByteArray subscriberReply(QByteArrayView head, int n) const;
 

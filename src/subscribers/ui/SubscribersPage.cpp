@@ -4,7 +4,10 @@
 #include "CrossDlg.h"
 #include "NumChangeDialog.h"
 #include "RereadSubscrDialog.h"
+#include "SearchSubscrDialog.h"
 #include "SortHeaderView.h"
+#include "TAbCharForm2.h"
+#include "TCardForm.h"
 #include "SubscriberTableModel.h"
 #include "access/AccessRights.h"
 #include "app/AppStrings.h"
@@ -195,6 +198,19 @@ SubscribersPage::SubscribersPage(Station &station, QWidget *parent)
     spfNumChange_ = new NumChangeDialog(this);
     spfRereadSubscr_ = new RereadSubscrDialog(this);
     crossDlg_ = new CrossDlg(this);
+    cardForm_ = new TCardForm(station_, this);
+    connect(this, &SubscribersPage::cardRequested, cardForm_, &TCardForm::ShowCard);
+    connect(cardForm_, &TCardForm::cardClosed, this, [this] {
+        const QModelIndex current = sgdSubscrTbl_->currentIndex();
+        DrawSubscrServiceData(current.isValid() ? current.row() : -1);
+    });
+    charForm_ = new TAbCharForm2(station_, this);
+    connect(this, &SubscribersPage::detailsRequested, charForm_, &TAbCharForm2::requestFor);
+    spfFind_ = new SearchSubscrDialog(station_.modules(), table_, this);
+    connect(spfFind_, &SearchSubscrDialog::rowFound, this, [this](int row) {
+        selectRow(row);
+        sgdSubscrTbl_->scrollTo(model_->index(row, 0));
+    });
 
     connect(cbxAXModule_, &QComboBox::currentIndexChanged, this, &SubscribersPage::cbxAXModuleChange);
     connect(header_, &QHeaderView::sectionClicked, this, &SubscribersPage::sgdSubscrTblHeaderClick);
@@ -440,8 +456,9 @@ void SubscribersPage::updateWidgets()
     const int pos = selectedPosition();
     const bool any = model_->rowCount() > 0;
     btnEditAx_->setEnabled(any);
+    // The search needs at least two subscribers in the grid.
+    btnSearch_->setEnabled(model_->rowCount() >= 2);
     // A command whose window is not there to answer it stays disabled.
-    btnSearch_->setEnabled(answered(&SubscribersPage::searchRequested));
     btnCard_->setEnabled(pos >= 0 && answered(&SubscribersPage::cardRequested));
     // The detailed characteristics are decoded for MTX128 modules only.
     const ModuleRegistry &registry = station_.modules();
@@ -614,20 +631,24 @@ void SubscribersPage::N_RefreshRangeClick()
 
 void SubscribersPage::btnSearchClick()
 {
-    // TODO: the subscriber search window answers this.
-    Q_EMIT searchRequested();
+    if (model_->rowCount() < 2)
+        return;
+    spfFind_->spfFindActivate();
+    spfFind_->show();
+    spfFind_->raise();
+    spfFind_->activateWindow();
 }
 
 void SubscribersPage::btnCardClick()
 {
-    // TODO: the subscriber card window answers this.
+    // The card window answers this.
     if (const int pos = selectedPosition(); pos >= 0)
         Q_EMIT cardRequested(pos);
 }
 
 void SubscribersPage::HTMLButton5Click()
 {
-    // TODO: the characteristics request of the detailed-data window answers this.
+    // The characteristics window asks the module and shows the reply.
     if (const int pos = selectedPosition(); pos >= 0)
         Q_EMIT detailsRequested(pos);
 }

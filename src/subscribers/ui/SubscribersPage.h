@@ -15,6 +15,9 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class RereadSubscrDialog;
+class SearchSubscrDialog;
+class TAbCharForm2;
+class TCardForm;
 class SortHeaderView;
 class Station;
 class SubscriberTableModel;
@@ -42,6 +45,9 @@ public:
     NumChangeDialog *spfNumChange() const { return spfNumChange_; }
     RereadSubscrDialog *spfRereadSubscr() const { return spfRereadSubscr_; }
     CrossDlg *crossDlg() const { return crossDlg_; }
+    SearchSubscrDialog *spfFind() const { return spfFind_; }
+    TCardForm *cardForm() const { return cardForm_; }
+    TAbCharForm2 *charForm() const { return charForm_; }
     // "Экспорт в CSV…" and "Печать…" of the grid as it is shown.
     TableExporter *exporter() const { return exporter_; }
 
@@ -85,7 +91,6 @@ Q_SIGNALS:
     void lbr8ImageRebuildRequested(int moduleIndex);
     // Commands of other windows, for the subscriber of the selected row; each control stays
     // disabled until its window connects to it.
-    void searchRequested();
     void cardRequested(int position);
     void detailsRequested(int position);
     void diagnosticsRequested(int position);
@@ -129,6 +134,9 @@ private:
     NumChangeDialog *spfNumChange_;
     RereadSubscrDialog *spfRereadSubscr_;
     CrossDlg *crossDlg_;
+    SearchSubscrDialog *spfFind_;
+    TCardForm *cardForm_;
+    TAbCharForm2 *charForm_;
     TableExporter *exporter_;
     std::function<QString(int)> server_name_;
     bool rebuilding_ = false;
