@@ -150,6 +150,15 @@ void CharacteristicsSimTest::readChangeWriteReadAgain()
     QCOMPARE(again->forwardLine, 0x85);
     QVERIFY(form->box(TAbCharForm2::ForwardBusy)->isChecked());
     QCOMPARE(form->forwardField(0)->text(), number85);
+    // Busy and no-answer forwarding both set in the word: both fields get the number, the boxes
+    // exclude each other and the last one set shows.
+    SubscriberCharacteristics both = *again;
+    both.serviceWord |= SubscriberCharacteristics::ForwardNoAnswer;
+    form->showCharacteristics(index, line, both, form->block());
+    QVERIFY(!form->box(TAbCharForm2::ForwardBusy)->isChecked());
+    QVERIFY(form->box(TAbCharForm2::ForwardNoAnswer)->isChecked());
+    QCOMPARE(form->forwardField(0)->text(), number85);
+    QCOMPARE(form->forwardField(2)->text(), number85);
 
     // A line of a standard class: none of these services is offered, nothing can be changed.
     page.selectRow(page.table().rowOf(modules.findSubscriber(index, standardLine)));

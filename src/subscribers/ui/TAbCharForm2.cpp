@@ -188,11 +188,12 @@ void TAbCharForm2::showCharacteristics(int moduleIndex, int line, const Subscrib
             forward_[size_t(i)]->clear();
             boxes_[size_t(ForwardBusy + i)]->setChecked(false);
         }
+        // Each service set gets the number; the boxes exclude each other, so the last one set shows.
         for (int i = 0; i < 3; ++i)
             if (c.has(forwarding[size_t(i)])) {
-                boxes_[size_t(ForwardBusy + i)]->setChecked(true);
+                for (int j = 0; j < 3; ++j)
+                    boxes_[size_t(ForwardBusy + j)]->setChecked(j == i);
                 forward_[size_t(i)]->setText(number);
-                break;
             }
     } else if (c.forwardKind == SubscriberCharacteristics::ForwardExternal) {
         const int records[] = {SubscriberCharacteristics::BusyNumber, SubscriberCharacteristics::UnconditionalNumber,
@@ -202,12 +203,11 @@ void TAbCharForm2::showCharacteristics(int moduleIndex, int line, const Subscrib
             if (!n.isEmpty())
                 forward_[size_t(i)]->setText(n);
         }
-        bool one = false;
-        for (int i = 0; i < 3; ++i) {
-            const bool on = !one && c.has(forwarding[size_t(i)]);
-            boxes_[size_t(ForwardBusy + i)]->setChecked(on);
-            one = one || on;
-        }
+        // The boxes exclude each other: with several services set, the last one set shows.
+        for (int i = 0; i < 3; ++i)
+            if (c.has(forwarding[size_t(i)]))
+                for (int j = 0; j < 3; ++j)
+                    boxes_[size_t(ForwardBusy + j)]->setChecked(j == i);
     }
     for (int i = 0; i < 3; ++i)
         forward_[size_t(i)]->setEnabled(boxes_[size_t(ForwardBusy + i)]->isChecked());
