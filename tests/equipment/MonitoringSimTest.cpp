@@ -160,6 +160,9 @@ void MonitoringSimTest::monitorACallAndEnd()
     // A call from the monitored line 1 to line 2 is reported and listed once.
     QCOMPARE(sim_.command(QStringLiteral("call 0 1 1 2")), QStringLiteral("ok 2345601 -> 2345602"));
     QTRY_COMPARE_WITH_TIMEOUT(mon.calls().size(), 1, kWait);
+    // Tracing sees the same call on both lines' subscriber kits (state code 2: talking).
+    QVERIFY(sim_.command(QStringLiteral("kit 0 1 jq 1")).contains(QLatin1String(" code=2 trunk=0 partner=2 ")));
+    QVERIFY(sim_.command(QStringLiteral("kit 0 1 jq 2")).contains(QLatin1String(" code=2 trunk=0 partner=1 ")));
     QCOMPARE(sim_.command(QStringLiteral("call 0 1 1 2")), QStringLiteral("ok 2345601 -> 2345602"));
     QCOMPARE(window.grid()->rowCount(), 2);
     QCOMPARE(window.grid()->item(0, 1)->text(), QStringLiteral("2345601"));
@@ -182,6 +185,7 @@ void MonitoringSimTest::monitorACallAndEnd()
     QVERIFY(sim_.command(QStringLiteral("hangup 0 1 2 force")).startsWith(QLatin1String("ok")));
     QVERIFY(sim_.command(QStringLiteral("hangup 0 1 n=1111 force")).startsWith(QLatin1String("ok")));
     QCOMPARE(sim_.command(QStringLiteral("hangup 0 1 1")), QStringLiteral("ok 2345601"));
+    QVERIFY(sim_.command(QStringLiteral("kit 0 1 jq 1")).contains(QLatin1String(" code=3 ")));   // released
     QTRY_VERIFY_WITH_TIMEOUT(mon.calls().isEmpty(), kWait);
     QCOMPARE(window.grid()->rowCount(), 1);
 

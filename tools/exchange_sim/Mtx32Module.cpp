@@ -433,6 +433,11 @@ std::optional<QString> Mtx32Module::callControl(bool call, const QStringList &ar
     const auto b = call ? numberOf(args[1], &lineB) : std::optional<QString>(QString());
     if (!a || !b)
         return QStringLiteral("error no such line or number");
+    // Tracing sees the call on the lines' subscriber kits whether or not it is reported.
+    if (call)
+        setSubscriberKitsInCall(lineA, lineB, true);
+    else if (lineA >= 0)
+        setSubscriberKitsInCall(lineA, -1, false);
     // The module knows classes by their one-byte code only (30h + c up to 7, 20h + c - 8 above).
     auto code = [](int c) { return c <= 7 ? 0x30 + c : 0x20 + (c - 8); };
     const int monitoring = description().json.value(QStringLiteral("monitoringClass")).toInt(30);

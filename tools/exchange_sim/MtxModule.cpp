@@ -353,6 +353,30 @@ QString MtxModule::kitAnswer(int kindCode, int kit) const
         .arg(kindCode).arg(kit).arg(s.address).arg(s.code).arg(s.trunk).arg(s.partner).arg(s.direction);
 }
 
+void MtxModule::setSubscriberKitsInCall(int line, int partner, bool talking)
+{
+    const int jq = *kitKindCode(QStringLiteral("jq"));
+    auto set = [&](int kit, int other) {
+        KitState state = kits_.value(kitKey(jq, kit));
+        QStringList words{talking ? QStringLiteral("talk") : QStringLiteral("released")};
+        if (talking && other >= 0)
+            words << QStringLiteral("partner=") + QString::number(other);
+        QString ignored;
+        if (applyKitWords(state, kit, words, &ignored))
+            kits_.insert(kitKey(jq, kit), state);
+    };
+    if (!talking && partner < 0 && line >= 0) {
+        // The end of a call releases both lines that were talking to each other.
+        const KitState own = kits_.value(kitKey(jq, line));
+        if (own.code == 2 && kits_.value(kitKey(jq, own.partner)).partner == line && own.partner != line)
+            partner = own.partner;
+    }
+    if (line >= 0)
+        set(line, partner);
+    if (partner >= 0)
+        set(partner, line);
+}
+
 std::optional<QString> MtxModule::kitControl(const QStringList &args)
 {
     const auto kind = kitKindCode(args.value(0));

@@ -52,6 +52,10 @@ protected:
     // partner kit (2 bytes each, 12 bits), the direction, then zeros to 24 bytes; a kit nobody set
     // is idle (address 0).
     QByteArray answerStatistics(QByteArrayView body) const;
+    // A call placed by the control interface as the subscriber kits of its lines report it to
+    // tracing: both talking to each other, or released when it ends (partner -1: no line of
+    // this module).
+    void setSubscriberKitsInCall(int line, int partner, bool talking);
 
 private:
     struct DiagAnswer {
