@@ -1,5 +1,7 @@
 #include "CardReport.h"
 
+#include "CardStrings.h"
+
 #include <QRegularExpression>
 
 void CardReport::setValue(const QString &name, const QString &value)
@@ -19,13 +21,13 @@ QString CardReport::journalTable(const CardJournal &journal, const QList<int> &r
     QString bands, captions;
     // Neighbouring columns of one band share its cell.
     for (int c = CardJournal::kKeyColumns; c < names.size();) {
-        const QString band = c < own.size() ? QString::fromUtf8(own[c].band) : QString();
+        const QString band = c < own.size() ? cardText::columnText(own[c].band) : QString();
         int span = 1;
-        while (!band.isEmpty() && c + span < own.size() && QString::fromUtf8(own[c + span].band) == band)
+        while (!band.isEmpty() && c + span < own.size() && cardText::columnText(own[c + span].band) == band)
             ++span;
         bands += QStringLiteral("<th colspan=\"%1\">%2</th>").arg(span).arg(band.toHtmlEscaped());
         for (int k = c; k < c + span; ++k) {
-            const QString caption = k < own.size() ? QString::fromUtf8(own[k].caption) : names[k];
+            const QString caption = k < own.size() ? cardText::columnText(own[k].caption) : names[k];
             captions += QStringLiteral("<th>%1</th>").arg(caption.toHtmlEscaped());
         }
         c += span;

@@ -1,5 +1,7 @@
 #include "platform/CodePage.h"
+#include "platform/LanguageFile.h"
 #include "subscribers/CardJournal.h"
+#include "subscribers/CardStrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,7 @@ private Q_SLOTS:
     void brokenFiles_data();
     void brokenFiles();
     void unreadFileKeptAside();
+    void columnCaptionsTranslated();
 };
 
 namespace {
@@ -161,6 +164,28 @@ void CardJournalTest::unreadFileKeptAside()
     CardJournal back(CardJournal::Faults);
     QCOMPARE(back.load(path), CardJournal::LoadResult::Loaded);
     QCOMPARE(back.rowsOf(1, 2, 3).size(), 1);
+}
+
+// Every caption and band of the three journals is a text of the language files: the English file
+// has each, and the grid and the printed card show it.
+void CardJournalTest::columnCaptionsTranslated()
+{
+    const LanguageFile english = LanguageFile::load(qEnvironmentVariable("ZELVAR_SOURCE_DIR") + QStringLiteral("/lang/English.lng"));
+    QVERIFY(english.exists());
+    const QHash<QString, QString> strings = english.strings();
+    QStringList known;
+    for (const StringKey &k : cardText::kColumnTexts) {
+        QVERIFY2(!strings.value(QLatin1String(k.key)).isEmpty(), k.key);
+        known << QString::fromUtf8(k.builtin);
+    }
+    for (CardJournal::Kind kind : {CardJournal::Wiring, CardJournal::Sets, CardJournal::Faults})
+        for (const CardJournal::Column &c : CardJournal::ownColumns(kind))
+            for (const char *text : {c.band, c.caption})
+                QVERIFY2(!*text || known.contains(QString::fromUtf8(text)), text);
+    StringRegistry::instance().setTranslation(strings);
+    QCOMPARE(cardText::columnText("Шкаф II класса"), QStringLiteral("Class II cabinet"));
+    StringRegistry::instance().clearTranslation();
+    QCOMPARE(cardText::columnText("Шкаф II класса"), QStringLiteral("Шкаф II класса"));
 }
 
 QTEST_GUILESS_MAIN(CardJournalTest)

@@ -75,7 +75,9 @@ TCardForm::TCardForm(Station &station, QWidget *parent) : QDialog(parent), stati
     form->addRow(ids);
     for (size_t i = 0; i < texts_.size(); ++i) {
         texts_[i] = named(new QLineEdit(this), cardTextFields[i].name);
-        auto *label = new QLabel(QString::fromUtf8(cardTextFields[i].caption), this);
+        // "edtFirstName" is labelled by "lblFirstName", which the language file names.
+        const QByteArray labelName = "lbl" + QByteArray(cardTextFields[i].name + 3);
+        auto *label = named(new QLabel(QString::fromUtf8(cardTextFields[i].caption), this), labelName.constData());
         label->setObjectName(QStringLiteral("lbl") + QString::fromLatin1(cardTextFields[i].name + 3));
         form->addRow(label, texts_[i]);
     }
@@ -221,8 +223,8 @@ void TCardForm::fillGrid(CardJournal::Kind kind)
     QStringList headers;
     for (int c = CardJournal::kKeyColumns; c < names.size(); ++c) {
         if (c < own.size()) {
-            const QString band = QString::fromUtf8(own[c].band);
-            const QString caption = QString::fromUtf8(own[c].caption);
+            const QString band = cardText::columnText(own[c].band);
+            const QString caption = cardText::columnText(own[c].caption);
             headers << (band.isEmpty() ? caption : band + QLatin1Char('\n') + caption);
         } else {
             headers << names[c];
