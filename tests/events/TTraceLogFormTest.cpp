@@ -98,6 +98,11 @@ void TTraceLogFormTest::linesAndRecords()
              (QList<QStringList>{{QStringLiteral("Время"), QStringLiteral("Сообщение")},
                                  {QStringLiteral("10:20:30"), QStringLiteral("21; Jq; 0100; Набор номера; 0000; 0000; 0001;")},
                                  {QStringLiteral("10:20:31"), QStringLiteral("21; Jq; 0100; <b>Tom & Jerry</b>; 0000; 0022; 0001;")}}));
+    // A record arriving while the line is shown joins the grid at once.
+    Clock::advance(1000);
+    tracing_->ShowPaint(0x21, 0x0100, 1, 0, 0x23, 1, 2);
+    QCOMPARE(form_->records()->rowCount(), 3);
+    QCOMPARE(form_->gridCells()[3][0], QStringLiteral("10:20:32"));
     // A line without records shows the header alone.
     QTest::mouseClick(line2, Qt::LeftButton);
     QCOMPARE(form_->shownLine(), 2);
@@ -122,6 +127,11 @@ void TTraceLogFormTest::saveThenLoadGivesTheSameGrid()
     traceWriteFile(path("other.rep"), CodePage::toCp1251(QStringLiteral("Время,Сообщение\r\n1:02:03,\"a \"\"b\"\", c\"\r\n")));
     QVERIFY(form_->loadFile(path("other.rep")));
     QCOMPARE(form_->gridCells()[1], (QStringList{QStringLiteral("1:02:03"), QStringLiteral("a \"b\", c")}));
+    // A loaded file stays while records of the live lines arrive.
+    form_->setShownLine(1);
+    Clock::advance(1000);
+    tracing_->ShowPaint(0x21, 0x0100, 1, 0, 0x23, 1, 2);
+    QCOMPARE(form_->gridCells()[1][0], QStringLiteral("1:02:03"));
     QVERIFY(errors_.isEmpty());
 }
 

@@ -48,6 +48,11 @@ TTraceLogForm::TTraceLogForm(const KitTracing &tracing, QWidget *parent) : QDial
 {
     setObjectName(QStringLiteral("TTraceLogForm"));
     setWindowTitle(QStringLiteral("TraceLogForm"));
+    // A record of the line shown arrives while the window is open: the grid follows it.
+    connect(&tracing, &KitTracing::recordAdded, this, [this](int line) {
+        if (isVisible() && !showing_file_ && line == shown_line_)
+            selectLine(line);
+    });
     setModal(true);
 
     auto *toolbar = new QWidget(this);
@@ -165,6 +170,7 @@ void TTraceLogForm::markSelector(int selected)
 void TTraceLogForm::selectLine(int k)
 {
     shown_line_ = k;
+    showing_file_ = false;
     QList<QStringList> rows;
     const QList<TraceLine> &lines = tracing_.traceLines();
     if (k >= 1 && k <= lines.size()) {
@@ -224,6 +230,7 @@ bool TTraceLogForm::loadFile(const QString &path)
         return false;
     }
     setRecordRows(r.cells.first(), r.cells.mid(1));
+    showing_file_ = true;
     return true;
 }
 

@@ -58,6 +58,7 @@ private:
     void markSelector(int selected);
 
     const KitTracing &tracing_;
+    bool showing_file_ = false;   // the grid holds a loaded file, not a live line
     int shown_line_ = 1;
     QString load_name_;
     QToolButton *btnLoad_;

@@ -90,6 +90,8 @@ TfrmMailSet::TfrmMailSet(MailNotifier &mail, QWidget *parent) : QWidget(parent, 
     connect(button("btnTest", QStringLiteral("Test")), &QPushButton::clicked, this, &TfrmMailSet::btnTestClick);
     root->addLayout(buttons);
     connect(&mail_, &MailNotifier::queueChanged, this, &TfrmMailSet::showPending);
+    // The count is shown afresh at the end of every batch, sent or not.
+    connect(&mail_, &MailNotifier::batchFinished, this, &TfrmMailSet::showPending);
     resize(620, 360);
     fill();
 }
