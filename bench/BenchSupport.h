@@ -4,6 +4,7 @@
 // started as a process with its standard error read line by line, and a large subscriber directory.
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -259,6 +260,24 @@ inline QByteArray directoryFile(int servers, int modulesPerServer, int lines, in
             }
         }
     return out;
+}
+
+// A station directory for the table benchmarks: modules.ini naming servers x modules ("АТС 200",
+// "АТС 201", ...) and DATA/subscr.csv with their lines (directoryFile above).
+inline void writeDirectoryStation(const QString &path, int servers, int modulesPerServer, int lines)
+{
+    QByteArray ini;
+    for (int n = 0; n < servers * modulesPerServer; ++n)
+        ini += "[" + QByteArray::number(n / modulesPerServer) + ":" + QByteArray::number(n % modulesPerServer)
+               + "]\r\nName=\xC0\xD2\xD1 " + QByteArray::number(200 + n) + "\r\n";
+    QFile f(path + QStringLiteral("/modules.ini"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(ini);
+    f.close();
+    QDir(path).mkpath(QStringLiteral("DATA"));
+    QFile csv(path + QStringLiteral("/DATA/subscr.csv"));
+    if (csv.open(QIODevice::WriteOnly))
+        csv.write(directoryFile(servers, modulesPerServer, lines));
 }
 
 } // namespace bench

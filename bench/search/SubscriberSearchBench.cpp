@@ -8,7 +8,6 @@
 #include "../BenchSupport.h"
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
-#include "platform/CodePage.h"
 #include "subscribers/SubscrNamesTbl.h"
 #include "subscribers/SubscriberSearch.h"
 #include "subscribers/SubscriberTable.h"
@@ -38,18 +37,7 @@ int main(int argc, char **argv)
     constexpr int kModules = kServers * kModulesPerServer;
 
     QTemporaryDir dir;
-    QString ini;
-    for (int n = 0; n < kModules; ++n)
-        ini += QStringLiteral("[%1:%2]\r\nName=АТС %3\r\n").arg(n / kModulesPerServer).arg(n % kModulesPerServer).arg(200 + n);
-    QFile f(dir.filePath(QStringLiteral("modules.ini")));
-    f.open(QIODevice::WriteOnly);
-    f.write(CodePage::toCp1251(ini));
-    f.close();
-    QDir(dir.path()).mkpath(QStringLiteral("DATA"));
-    QFile csv(dir.filePath(QStringLiteral("DATA/subscr.csv")));
-    csv.open(QIODevice::WriteOnly);
-    csv.write(bench::directoryFile(kServers, kModulesPerServer, kLines));
-    csv.close();
+    bench::writeDirectoryStation(dir.path(), kServers, kModulesPerServer, kLines);
     const QString loadBefore = bench::loadAverage();
 
     Station station{ProgramDir(dir.path())};

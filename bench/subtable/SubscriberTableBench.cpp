@@ -11,7 +11,6 @@
 #include "../BenchSupport.h"
 #include "app/ModuleRegistry.h"
 #include "app/Station.h"
-#include "platform/CodePage.h"
 #include "subscribers/SubscrNamesTbl.h"
 #include "subscribers/SubscriberTable.h"
 #include "subscribers/ui/SubscriberTableModel.h"
@@ -21,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTableView>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <malloc.h>
 
@@ -73,18 +73,7 @@ int main(int argc, char **argv)
     constexpr int kModules = kServers * kModulesPerServer;
 
     QTemporaryDir dir;
-    QString ini;
-    for (int n = 0; n < kModules; ++n)
-        ini += QStringLiteral("[%1:%2]\r\nName=АТС %3\r\n").arg(n / kModulesPerServer).arg(n % kModulesPerServer).arg(200 + n);
-    QFile f(dir.filePath(QStringLiteral("modules.ini")));
-    f.open(QIODevice::WriteOnly);
-    f.write(CodePage::toCp1251(ini));
-    f.close();
-    QDir(dir.path()).mkpath(QStringLiteral("DATA"));
-    QFile csv(dir.filePath(QStringLiteral("DATA/subscr.csv")));
-    csv.open(QIODevice::WriteOnly);
-    csv.write(bench::directoryFile(kServers, kModulesPerServer, kLines));
-    csv.close();
+    bench::writeDirectoryStation(dir.path(), kServers, kModulesPerServer, kLines);
     const QString loadBefore = bench::loadAverage();
 
     const size_t heapStart = heapInUse();
@@ -100,7 +89,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("directory: %d rows, %.1f MB file, read in %.0f ms (%.0f ms of CPU, on a thread of its own), %s\n",
-                station.directory().rowCount(), double(csv.size()) / 1e6, loadMs, loadCpuMs,
+                station.directory().rowCount(), double(QFileInfo(dir.filePath(QStringLiteral("DATA/subscr.csv"))).size()) / 1e6, loadMs, loadCpuMs,
                 station.directory().readCompletely() ? "read whole" : qPrintable(station.directory().readProblem()));
     ModuleRegistry &registry = station.modules();
     for (int n = 0; n < kModules; ++n) {
